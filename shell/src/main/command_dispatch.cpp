@@ -1,0 +1,89 @@
+#include "main/command_dispatch.hpp"
+
+#include "speech/speech_commands.hpp"
+#include "update/download_slot.hpp"
+#include "update/update_commands.hpp"
+
+#include "webshell/arguments.hpp"
+
+#include <memory>
+
+namespace kelva {
+namespace {
+
+using webshell::Json;
+using webshell::Outcome;
+
+Outcome speak(const Json& args)
+{
+    constexpr std::string_view name = "tts_speak";
+    auto text = webshell::take_string(args, name, "text");
+    if (!text) return Outcome::error(text.error());
+    auto lang = webshell::take_optional_string(args, name, "lang");
+    if (!lang) return Outcome::error(lang.error());
+    auto rate = webshell::take_optional_float(args, name, "rate");
+    if (!rate) return Outcome::error(rate.error());
+    return tts_speak(*text, *lang, rate->value_or(1.0f));
+}
+
+// The slot is registered before the first page loads; its absence is a fault of ours.
+std::shared_ptr<DownloadSlot> slot_of(webshell::AppHandle& app) { return app.state().get<DownloadSlot>(); }
+Outcome no_slot() { return Outcome::error("the download slot is not registered"); }
+
+Outcome begin(webshell::AppHandle& app, const Json& args)
+{
+    constexpr std::string_view name = "kelva_update_begin";
+    auto slot = slot_of(app);
+    if (!slot) return no_slot();
+    auto filename = webshell::take_string(args, name, "filename");
+    if (!filename) return Outcome::error(filename.error());
+    auto total = webshell::take_optional_u64(args, name, "total");
+    if (!total) return Outcome::error(total.error());
+    return kelva_update_begin(*slot, *filename, total->value_or(0));
+}
+
+Outcome chunk(webshell::AppHandle& app, const Json& args)
+{
+    auto slot = slot_of(app);
+    if (!slot) return no_slot();
+    auto data = webshell::take_string(args, "kelva_update_chunk", "data");
+    if (!data) return Outcome::error(data.error());
+    return kelva_update_chunk(app, *slot, *data);
+}
+
+Outcome install(webshell::AppHandle& app)
+{
+    auto slot = slot_of(app);
+    if (!slot) return no_slot();
+    return kelva_update_install(app, *slot);
+}
+
+} // namespace
+
+std::optional<Outcome> dispatch_command(webshell::AppHandle& app, std::string_view name, const Json& args)
+{
+    // Length first, then the bytes: no folding, trimming or prefixes.
+    switch (name.size()) {
+    case 8:
+        if (name == "tts_stop") return tts_stop();
+        break;
+    case 9:
+        if (name == "tts_speak") return speak(args);
+        break;
+    case 13:
+        if (name == "tts_available") return Outcome::result(tts_available());
+        break;
+    case 18:
+        if (name == "kelva_update_begin") return begin(app, args);
+        if (name == "kelva_update_chunk") return chunk(app, args);
+        break;
+    case 20:
+        if (name == "kelva_update_install") return install(app);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace kelva

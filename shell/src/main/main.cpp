@@ -1,0 +1,48 @@
+#include "main/command_dispatch.hpp"
+#include "main/fatal.hpp"
+#include "main/generated_context.hpp"
+#include "main/main_window.hpp"
+#include "main/setup_step.hpp"
+
+#include "webshell/builder.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t context_stack_bytes = 8u * 1024u * 1024u;
+
+// The context is built on a thread of its own with a large stack, and waited for.
+const webshell::AppContext& materialise_context()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_bytes);
+    const webshell::AppContext* context = nullptr;
+    pthread_t thread;
+    const int failed = pthread_create(
+        &thread, &attributes,
+        [](void* out) -> void* {
+            *static_cast<const webshell::AppContext**>(out) = &kelva::generated::app_context();
+            return nullptr;
+        },
+        &context);
+    pthread_attr_destroy(&attributes);
+    if (failed) kelva::fatal("unable to create thread with 8MiB stack", std::strerror(failed));
+    pthread_join(thread, nullptr);
+    return *context;
+}
+
+} // namespace
+
+int main()
+{
+    webshell::Builder builder;
+    builder.setup(kelva::make_setup_step(std::string(kelva::generated::panel_url()), kelva::main_window_title));
+    builder.dispatch(&kelva::dispatch_command);
+    const webshell::AppContext& context = materialise_context();
+    const std::string error = builder.run(context);
+    kelva::fatal("error while running kelva desktop shell", error);
+}

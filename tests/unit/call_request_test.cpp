@@ -1,0 +1,99 @@
+#include "webshell/call_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using webshell::parse_call_body;
+using webshell::replace_lone_surrogates;
+
+TEST(CallRequest, CommandNameComesFromThePath)
+{
+    EXPECT_EQ(webshell::command_from_path("/tts_speak"), "tts_speak");
+    EXPECT_EQ(webshell::command_from_path("/tts_speak%20"), "tts_speak ");
+    EXPECT_EQ(webshell::command_from_path("/app.version"), "app.version");
+    EXPECT_FALSE(webshell::command_from_path("/"));
+    EXPECT_FALSE(webshell::command_from_path(""));
+    EXPECT_FALSE(webshell::command_from_path("tts_speak"));
+    // An escaped NUL cannot be a command name.
+    EXPECT_FALSE(webshell::command_from_path("/tts%00speak"));
+}
+
+TEST(CallRequest, WellFormedEnvelopes)
+{
+    auto plain = parse_call_body(R"({"args":{"text":"hi"}})");
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->args["text"], "hi");
+    EXPECT_FALSE(plain->stream);
+
+    auto with_stream = parse_call_body(R"({"args":{},"stream":"abc"})");
+    ASSERT_TRUE(with_stream);
+    EXPECT_EQ(with_stream->stream, "abc");
+
+    auto no_args = parse_call_body("{}");
+    ASSERT_TRUE(no_args);
+    EXPECT_TRUE(no_args->args.is_object());
+    EXPECT_TRUE(no_args->args.empty());
+}
+
+TEST(CallRequest, MalformedBodiesAreRefusedWithAReason)
+{
+    struct Row {
+        std::string body;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"", "body is not JSON"},
+        {"not json", "body is not JSON"},
+        {R"({"args":{})", "body is not JSON"},
+        {"[1,2]", "body must be a JSON object"},
+        {R"("text")", "body must be a JSON object"},
+        {R"({"args":[]})", "args must be an object"},
+        {R"({"args":"x"})", "args must be an object"},
+        {R"({"args":null})", "args must be an object"},
+        {R"({"args":{},"stream":7})", "stream must be a string"},
+        {R"({"args":{},"command":"tts_speak"})", "unknown field `command`"},
+        {"{\"args\":{\"text\":\"\xff\"}}", "body is not JSON"},
+    };
+    for (const auto& row : rows) {
+        auto parsed = parse_call_body(row.body);
+        ASSERT_FALSE(parsed) << row.body;
+        EXPECT_EQ(parsed.error().rfind("malformed call: ", 0), 0u) << parsed.error();
+        EXPECT_NE(parsed.error().find(row.reason), std::string::npos) << row.body << " -> " << parsed.error();
+    }
+}
+
+TEST(CallRequest, BodiesPastTheLimitAreRefused)
+{
+    const std::string huge = R"({"args":{"data":")" + std::string(webshell::max_call_body_bytes, 'A') + R"("}})";
+    auto parsed = parse_call_body(huge);
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find("larger than 32 MiB"), std::string::npos) << parsed.error();
+}
+
+TEST(CallRequest, LoneSurrogatesBecomeReplacementCharacters)
+{
+    struct Row {
+        std::string in;
+        std::string out;
+    };
+    const Row rows[] = {
+        {R"("a\ud83d")", R"("a\uFFFD")"},                     // high half cut off at the end
+        {R"("\ude00b")", R"("\uFFFDb")"},                     // low half alone
+        {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},           // a pair stays
+        {R"("\ud83d\ud83d\ude00")", R"("\uFFFD\ud83d\ude00")"}, // high, then a pair
+        {R"("\\ud83d")", R"("\\ud83d")"},                     // an escaped backslash, not an escape
+        {R"("\u00e9\n")", R"("\u00e9\n")"},
+        {R"({"k\ud800":1})", R"({"k\uFFFD":1})"},             // keys too
+        {R"("\ud83")", R"("\ud83")"},                         // malformed: left to the parser
+    };
+    for (const auto& row : rows) EXPECT_EQ(replace_lone_surrogates(row.in), row.out) << row.in;
+
+    auto parsed = parse_call_body(R"({"args":{"text":"x\ud83d"}})");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->args["text"], "x\xEF\xBF\xBD");
+}
+
+} // namespace

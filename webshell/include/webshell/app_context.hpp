@@ -1,0 +1,39 @@
+#pragma once
+// The compiled application description, generated at build time and handed
+// to the builder whole.
+
+#include "webshell/policy.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace webshell {
+
+struct Asset {
+    std::string_view path; // "/index.html"
+    std::string_view mime_type;
+    std::span<const unsigned char> bytes;
+};
+
+struct Identity {
+    std::string_view name;
+    std::string_view version;
+    std::string_view identifier;
+};
+
+// Uncompressed 8-bit RGBA, row by row.
+struct RgbaImage {
+    int width;
+    int height;
+    std::span<const unsigned char> pixels;
+};
+
+struct AppContext {
+    Identity identity;
+    std::span<const Asset> assets;
+    RgbaImage window_icon;
+    Policy policy;
+    bool global_api; // publish window.kelvaShell in every frame
+};
+
+} // namespace webshell

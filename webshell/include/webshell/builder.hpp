@@ -1,0 +1,36 @@
+#pragma once
+// Wires an application together and runs its event loop on the calling thread.
+
+#include "webshell/app.hpp"
+#include "webshell/app_context.hpp"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webshell {
+
+// Runs once on the loop thread when the loop is ready, before any window exists.
+using SetupStep = std::function<std::expected<void, std::string>(App&)>;
+
+// Serves every admitted call of a command that is not built in; runs on the
+// command thread, one call at a time in arrival order. nullopt: unknown name.
+using CommandDispatch = std::function<std::optional<Outcome>(AppHandle&, std::string_view command, const Json& args)>;
+
+class Builder {
+public:
+    Builder& setup(SetupStep step);
+    Builder& dispatch(CommandDispatch dispatch);
+
+    // Does not come back while the application runs: the process ends through
+    // the exit path. Comes back only with the reason the application could not start.
+    std::string run(const AppContext& context);
+
+private:
+    SetupStep setup_;
+    CommandDispatch dispatch_;
+};
+
+} // namespace webshell

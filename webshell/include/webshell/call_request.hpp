@@ -1,0 +1,33 @@
+#pragma once
+// The wire form of one page call: the command name travels in the address
+// path, the body is {"args": {...}, "stream": "<id>"} with "stream" optional.
+
+#include "webshell/outcome.hpp"
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webshell {
+
+// Larger bodies are refused unread past this size.
+inline constexpr std::size_t max_call_body_bytes = 32u * 1024u * 1024u;
+
+struct CallRequest {
+    Json args;                         // always an object
+    std::optional<std::string> stream; // the calling frame's event stream, if it has one
+};
+
+// "/name" with percent-escapes decoded; nullopt for an empty or undecodable name.
+std::optional<std::string> command_from_path(std::string_view path);
+
+// Parses a call body; the error is a text for the page.
+std::expected<CallRequest, std::string> parse_call_body(std::string_view body);
+
+// JSON text with every unpaired UTF-16 surrogate escape (\uD800-\uDFFF) replaced by \uFFFD,
+// so that a string cut in the middle of a pair still arrives.
+std::string replace_lone_surrogates(std::string_view json);
+
+} // namespace webshell

@@ -1,0 +1,199 @@
+// Page side of the shell's call channel, run in every frame before the
+// document's own scripts. Every call is a POST to kelva-ipc://localhost/<command>;
+// the shell judges it by the frame's origin as the engine reports it, so
+// nothing here is a security boundary.
+(() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'kelvaShell')) return;
+
+  // Captured now, before page scripts can replace them.
+  const nativeFetch = window.fetch.bind(window);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const Decoder = TextDecoder;
+  const endpoint = 'kelva-ipc://localhost/';
+
+  // Setting document.domain would let two frames share one realm, and one
+  // frame call through another frame's rights.
+  try {
+    const domain = Object.getOwnPropertyDescriptor(Document.prototype, 'domain');
+    if (domain && domain.configurable) {
+      Object.defineProperty(Document.prototype, 'domain', {
+        get: domain.get,
+        set() {
+          throw new DOMException('document.domain cannot be set in this shell', 'SecurityError');
+        },
+        enumerable: domain.enumerable,
+        configurable: false,
+      });
+    }
+  } catch (_) {
+    // An engine without the property has nothing to guard.
+  }
+
+  // This frame's event stream: one streamed response, one JSON line per event.
+  let stream = null;
+
+  function post(command, envelope) {
+    return nativeFetch(endpoint + encodeURIComponent(command), {
+      method: 'POST',
+      mode: 'cors',
+      credentials: 'omit',
+      cache: 'no-store',
+      body: stringify(envelope),
+    });
+  }
+
+  // Resolves once the stream has delivered its first `lines` lines, so that
+  // an event emitted by a call reaches its listeners before the call settles.
+  function caughtUp(lines) {
+    const current = stream;
+    if (!current || current.closed || current.lines >= lines) return Promise.resolve();
+    return new Promise((resolve) => current.waiters.push({ lines, resolve }));
+  }
+
+  function invoke(command, args) {
+    return new Promise((resolve, reject) => {
+      let response;
+      try {
+        const envelope = { args: args === undefined ? {} : args };
+        if (stream && stream.id) envelope.stream = stream.id;
+        response = post(String(command), envelope);
+      } catch (error) {
+        reject(`call of ${command} failed: ${error && error.message ? error.message : error}`);
+        return;
+      }
+      response
+        .then((reply) => reply.json())
+        .then(
+          (reply) =>
+            caughtUp(reply.n || 0).then(() => {
+              if (reply.ok) resolve(reply.value);
+              else reject(reply.error);
+            }),
+          (error) => reject(`call of ${command} failed: ${error && error.message ? error.message : error}`),
+        );
+    });
+  }
+
+  function report(error) {
+    setTimeout(() => {
+      throw error;
+    });
+  }
+
+  function deliver(current, message) {
+    for (const id of message.listeners || []) {
+      const handler = current.handlers.get(id);
+      const event = { event: message.event, id, payload: message.payload };
+      if (!handler) {
+        // The listener's own reply has not settled yet; keep the event for it.
+        if (!current.early.has(id)) current.early.set(id, []);
+        current.early.get(id).push(event);
+        continue;
+      }
+      try {
+        handler(event);
+      } catch (error) {
+        report(error);
+      }
+    }
+  }
+
+  function closeStream(current) {
+    current.closed = true;
+    for (const waiter of current.waiters.splice(0)) waiter.resolve();
+    if (stream === current) stream = null;
+  }
+
+  function readLines(current, response, ready, failed) {
+    const reader = response.body.getReader();
+    const decoder = new Decoder();
+    let buffer = '';
+    const pump = () =>
+      reader.read().then(({ done, value }) => {
+        if (done) {
+          closeStream(current);
+          failed('event stream closed');
+          return;
+        }
+        buffer += decoder.decode(value, { stream: true });
+        let newline;
+        while ((newline = buffer.indexOf('\n')) >= 0) {
+          const message = parse(buffer.slice(0, newline));
+          buffer = buffer.slice(newline + 1);
+          current.lines += 1;
+          if (current.id === null) {
+            current.id = message.stream;
+            ready(current);
+          } else {
+            deliver(current, message);
+          }
+        }
+        current.waiters = current.waiters.filter((waiter) => {
+          if (waiter.lines > current.lines) return true;
+          waiter.resolve();
+          return false;
+        });
+        pump();
+      }, (error) => {
+        closeStream(current);
+        failed(String(error));
+      });
+    pump();
+  }
+
+  function openStream() {
+    if (stream) return stream.ready;
+    const current = { id: null, lines: 0, waiters: [], handlers: new Map(), early: new Map(), closed: false };
+    stream = current;
+    current.ready = new Promise((ready, failed) => {
+      post('event.stream', { args: {} }).then((response) => {
+        const type = response.headers.get('content-type') || '';
+        if (type.startsWith('application/x-ndjson')) {
+          readLines(current, response, ready, failed);
+          return;
+        }
+        // A refusal comes back as an ordinary reply.
+        closeStream(current);
+        response.json().then((reply) => failed(reply.error), () => failed('event stream refused'));
+      }, (error) => {
+        closeStream(current);
+        failed(`event stream failed: ${error && error.message ? error.message : error}`);
+      });
+    });
+    return current.ready;
+  }
+
+  function unlisten(id) {
+    if (stream) stream.handlers.delete(id);
+    return invoke('event.unlisten', { id });
+  }
+
+  async function listen(event, handler) {
+    if (typeof handler !== 'function') throw 'listen needs a handler function';
+    const current = await openStream();
+    const id = await invoke('event.listen', { event, stream: current.id });
+    current.handlers.set(id, handler);
+    for (const early of current.early.get(id) || []) deliver(current, { event: early.event, listeners: [id], payload: early.payload });
+    current.early.delete(id);
+    return () => unlisten(id);
+  }
+
+  const api = Object.freeze({
+    invoke,
+    event: Object.freeze({
+      listen,
+      unlisten,
+      emit: (event, payload) => invoke('event.emit', { event, payload }),
+    }),
+    app: Object.freeze({
+      getName: () => invoke('app.name'),
+      getVersion: () => invoke('app.version'),
+      getIdentifier: () => invoke('app.identifier'),
+      getShellVersion: () => invoke('app.shell_version'),
+    }),
+  });
+
+  Object.defineProperty(window, 'kelvaShell', { value: api, enumerable: true, configurable: false, writable: false });
+})();

@@ -1,0 +1,119 @@
+#include "webshell/call_request.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace webshell {
+namespace {
+
+constexpr std::string_view malformed = "malformed call: ";
+
+std::optional<unsigned> hex4(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const int digit = g_ascii_xdigit_value(text[i]);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+bool is_high(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The low half of a pair, when text[at] starts "\uDCxx".
+bool low_escape_at(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
+    const auto unit = hex4(text, at + 2);
+    return unit && is_low(*unit);
+}
+
+} // namespace
+
+std::optional<std::string> command_from_path(std::string_view path)
+{
+    if (path.size() < 2 || path.front() != '/') return std::nullopt;
+    const std::string escaped(path.substr(1));
+    std::unique_ptr<char, decltype(&g_free)> name(g_uri_unescape_string(escaped.c_str(), nullptr), g_free);
+    if (!name) return std::nullopt;
+    return std::string(name.get());
+}
+
+std::string replace_lone_surrogates(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    bool in_string = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (!in_string) {
+            in_string = c == '"';
+            out += c;
+            continue;
+        }
+        if (c == '"') {
+            in_string = false;
+            out += c;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= json.size()) {
+            out += c;
+            continue;
+        }
+        if (json[i + 1] != 'u') {
+            out.append(json.substr(i, 2));
+            ++i;
+            continue;
+        }
+        const auto unit = hex4(json, i + 2);
+        if (!unit) { // malformed escape: left for the parser to report
+            out += c;
+            continue;
+        }
+        if (is_high(*unit) && low_escape_at(json, i + 6)) {
+            out.append(json.substr(i, 12));
+            i += 11;
+        } else if (is_high(*unit) || is_low(*unit)) {
+            out += "\\uFFFD";
+            i += 5;
+        } else {
+            out.append(json.substr(i, 6));
+            i += 5;
+        }
+    }
+    return out;
+}
+
+std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
+{
+    if (body.size() > max_call_body_bytes)
+        return std::unexpected(std::string(malformed) + "body larger than " +
+                               std::to_string(max_call_body_bytes / (1024 * 1024)) + " MiB");
+    Json envelope;
+    try {
+        envelope = Json::parse(replace_lone_surrogates(body));
+    } catch (const Json::parse_error& error) {
+        return std::unexpected(std::string(malformed) + "body is not JSON: " + error.what());
+    }
+    if (!envelope.is_object()) return std::unexpected(std::string(malformed) + "body must be a JSON object");
+
+    CallRequest request{Json::object(), std::nullopt};
+    for (auto& [key, value] : envelope.items()) {
+        if (key == "args") {
+            if (!value.is_object()) return std::unexpected(std::string(malformed) + "args must be an object");
+            request.args = std::move(value);
+        } else if (key == "stream") {
+            if (!value.is_string()) return std::unexpected(std::string(malformed) + "stream must be a string");
+            request.stream = value.get<std::string>();
+        } else {
+            return std::unexpected(std::string(malformed) + "unknown field `" + key + "`");
+        }
+    }
+    return request;
+}
+
+} // namespace webshell

@@ -1,0 +1,198 @@
+#include "gtk_app_impl.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace webshell {
+namespace detail {
+std::string_view page_api_script();
+}
+
+namespace {
+
+GdkPixbuf* pixbuf_of(const RgbaImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        return nullptr;
+    GBytes* bytes = g_bytes_new_static(image.pixels.data(), image.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
+                                                  image.width * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+// Navigations into the call scheme would turn a call into a page.
+gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string prefix = std::string(call_scheme) + ":";
+    if (!uri || g_ascii_strncasecmp(uri, prefix.c_str(), prefix.size()) != 0) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+WebKitUserContentManager* content_manager_for(const App::Impl& impl, const WindowOptions& options)
+{
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    auto add = [manager](std::string_view source, WebKitUserContentInjectedFrames frames) {
+        WebKitUserScript* script = webkit_user_script_new(std::string(source).c_str(), frames,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    };
+    if (impl.context->global_api) add(detail::page_api_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    return manager;
+}
+
+} // namespace
+
+void App::Impl::quit(int code)
+{
+    exit_code = code;
+    if (loop) g_main_loop_quit(loop);
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->app = this; }
+App::~App() = default;
+
+ManagedState& App::state() { return impl_->state; }
+
+void App::emit(std::string_view event, const Json& payload)
+{
+    if (g_main_context_is_owner(g_main_context_default())) {
+        impl_->streams.emit(event, payload);
+        return;
+    }
+    impl_->main_queue.post([impl = impl_.get(), name = std::string(event), payload] { impl->streams.emit(name, payload); });
+}
+
+void App::exit(int code)
+{
+    if (!impl_->loop_running.load()) {
+        // No loop to take the request: end here, as the loop would have.
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    impl_->main_queue.post([impl = impl_.get(), code] { impl->quit(code); });
+}
+
+std::expected<void, std::string> App::create_window(const WindowOptions& options)
+{
+    if (impl_->windows.contains(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
+
+    WebKitUserContentManager* manager = content_manager_for(*impl_, options);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
+                                              "user-content-manager", manager, "is-controlled-by-automation",
+                                              automation_enabled() ? TRUE : FALSE, nullptr));
+    g_object_unref(manager);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
+
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, options.inner_size.width, options.inner_size.height);
+    if (options.min_inner_size) {
+        GdkGeometry geometry{};
+        geometry.min_width = options.min_inner_size->width;
+        geometry.min_height = options.min_inner_size->height;
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (options.maximized) gtk_window_maximize(window);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    impl_->windows.emplace(options.label, window);
+    impl_->views.emplace(view, ViewEntry{options.label, options.webview_label, window});
+
+    struct Closing {
+        Impl* impl;
+        std::string label;
+        WebKitWebView* view;
+    };
+    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* closing = static_cast<Closing*>(data);
+        Impl& impl = *closing->impl;
+        impl.streams.forget_view(closing->view);
+        impl.views.erase(closing->view);
+        impl.windows.erase(closing->label);
+        if (impl.windows.empty() && impl.loop_running) impl.quit(0);
+    }), new Closing{impl_.get(), options.label, view},
+                          [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
+
+    const std::string address = options.content.kind == WindowContent::Kind::asset
+                                    ? std::string(asset_origin) + "/" + options.content.address
+                                    : options.content.address;
+    webkit_web_view_load_uri(view, address.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    return {};
+}
+
+Builder& Builder::setup(SetupStep step)
+{
+    setup_ = std::move(step);
+    return *this;
+}
+
+Builder& Builder::dispatch(CommandDispatch dispatch)
+{
+    dispatch_ = std::move(dispatch);
+    return *this;
+}
+
+std::string Builder::run(const AppContext& context)
+{
+    const std::string identifier(context.identity.identifier);
+    // The window's WM_CLASS and application id follow the program name.
+    g_set_prgname(identifier.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+    gdk_set_program_class(identifier.c_str());
+
+    auto impl = std::make_unique<App::Impl>();
+    impl->context = &context;
+    impl->dispatch = std::move(dispatch_);
+    App app(std::move(impl));
+    App::Impl& state = *app.impl_;
+    state.web_context = create_web_context(state);
+
+    if (GdkPixbuf* icon = pixbuf_of(context.window_icon)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
+
+    struct Start {
+        App* app;
+        SetupStep* setup;
+    } start{&app, &setup_};
+    g_idle_add_full(G_PRIORITY_HIGH, [](gpointer data) -> gboolean {
+        auto* start = static_cast<Start*>(data);
+        App::Impl& impl = *start->app->impl_;
+        impl.loop_running = true;
+        if (*start->setup) {
+            if (auto done = (*start->setup)(*start->app); !done) {
+                impl.setup_error = done.error();
+                impl.quit(1);
+            }
+        }
+        return G_SOURCE_REMOVE;
+    }, &start, nullptr);
+
+    state.loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(state.loop);
+    state.loop_running = false;
+    if (state.setup_error) return *state.setup_error;
+
+    // Clean-up: close the views so that their web processes end with us.
+    while (!state.windows.empty()) gtk_widget_destroy(GTK_WIDGET(state.windows.begin()->second));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::fflush(nullptr);
+    _exit(state.exit_code);
+}
+
+} // namespace webshell

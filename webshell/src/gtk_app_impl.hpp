@@ -1,0 +1,65 @@
+#pragma once
+// State of the running application, shared by the GTK and WebKit pieces.
+
+#include "webshell/app.hpp"
+#include "webshell/builder.hpp"
+
+#include "gtk_main_queue.hpp"
+#include "serial_worker.hpp"
+#include "wkg_event_streams.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace webshell {
+
+inline constexpr const char* asset_scheme = "kelva-app";
+inline constexpr const char* call_scheme = "kelva-ipc";
+inline constexpr std::string_view asset_origin = "kelva-app://localhost";
+
+struct ViewEntry {
+    std::string window_label;
+    std::string webview_label;
+    GtkWindow* window;
+};
+
+struct App::Impl {
+    const AppContext* context = nullptr;
+    CommandDispatch dispatch;
+    App* app = nullptr;
+    ManagedState state;
+    WebKitWebContext* web_context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::map<std::string, GtkWindow*, std::less<>> windows;
+    std::map<WebKitWebView*, ViewEntry> views;
+    EventStreams streams;
+    MainQueue main_queue;
+    SerialWorker worker;
+    std::atomic<bool> loop_running{false};
+    int exit_code = 0;
+    std::optional<std::string> setup_error;
+
+    const ViewEntry* view_entry(WebKitWebView* view) const
+    {
+        auto found = views.find(view);
+        return found == views.end() ? nullptr : &found->second;
+    }
+    void quit(int code);
+};
+
+// wkg_web_context.cpp
+WebKitWebContext* create_web_context(App::Impl& impl);
+// wkg_asset_scheme.cpp
+void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
+// wkg_call_channel.cpp
+void serve_call(WebKitURISchemeRequest* request, App::Impl& impl);
+// wkg_automation.cpp
+bool automation_enabled();
+void enable_automation(App::Impl& impl, WebKitWebContext* context);
+
+} // namespace webshell

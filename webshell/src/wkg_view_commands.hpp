@@ -1,0 +1,23 @@
+#pragma once
+// Built-in commands that concern the calling view: window.*, webview.*,
+// event.* and resources.*. Run on the loop thread.
+
+#include "gtk_app_impl.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webshell {
+
+struct ViewCaller {
+    WebKitWebView* view;
+    const ViewEntry* entry;
+    std::string origin;
+};
+
+// nullopt when `command` is not one of these.
+std::optional<Outcome> run_view_command(App::Impl& impl, const ViewCaller& caller, std::string_view command,
+                                        const Json& args);
+
+} // namespace webshell

@@ -1,0 +1,33 @@
+#include "gtk_app_impl.hpp"
+
+namespace webshell {
+
+WebKitWebContext* create_web_context(App::Impl& impl)
+{
+    WebKitWebContext* context = webkit_web_context_new();
+    // Must be on before the first web process starts.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+
+    webkit_web_context_register_uri_scheme(
+        context, asset_scheme,
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            serve_asset(request, *static_cast<App::Impl*>(data)->context);
+        },
+        &impl, nullptr);
+    webkit_web_context_register_uri_scheme(
+        context, call_scheme,
+        [](WebKitURISchemeRequest* request, gpointer data) { serve_call(request, *static_cast<App::Impl*>(data)); },
+        &impl, nullptr);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    // Local: remote pages cannot load or frame the embedded assets.
+    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme);
+    webkit_security_manager_register_uri_scheme_as_local(security, asset_scheme);
+    // Secure only: an https page may fetch it; as local it would be refused.
+    webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
+
+    if (automation_enabled()) enable_automation(impl, context);
+    return context;
+}
+
+} // namespace webshell
