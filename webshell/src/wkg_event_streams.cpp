@@ -50,7 +50,7 @@ std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeReques
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(input, -1);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "application/x-ndjson");
-    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin));
+    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin, "application/x-ndjson"));
 
     auto* hup = new WatchData{this, id};
     stream->hup_watch = g_unix_fd_add_full(G_PRIORITY_DEFAULT, stream->fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),

@@ -2,9 +2,11 @@
 
 namespace webshell {
 
-SoupMessageHeaders* reply_headers(const std::string& origin)
+SoupMessageHeaders* reply_headers(const std::string& origin, const char* content_type)
 {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Set here as well: these headers replace the response's own content type.
+    soup_message_headers_replace(headers, "Content-Type", content_type);
     // A refused caller may read its refusal; it gets nothing else.
     if (!origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
@@ -23,7 +25,7 @@ void finish_call(WebKitURISchemeRequest* request, const std::string& origin, con
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "application/json");
-    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin));
+    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin, "application/json"));
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

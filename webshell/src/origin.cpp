@@ -1,0 +1,94 @@
+#include "webshell/policy.hpp"
+
+#include <charconv>
+
+namespace webshell {
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
+
+bool valid_scheme(std::string_view scheme)
+{
+    if (scheme.empty() || !is_alpha(scheme.front())) return false;
+    for (char c : scheme)
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
+// Only the characters of an ASCII host name: percent escapes, userinfo and
+// anything else that a parser might decode or reinterpret are refused.
+bool valid_name(std::string_view host)
+{
+    if (host.empty()) return false;
+    for (char c : host)
+        if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.' && c != '_') return false;
+    return true;
+}
+
+bool valid_ipv6_literal(std::string_view inside)
+{
+    if (inside.empty()) return false;
+    for (char c : inside)
+        if (!is_digit(c) && !(to_lower(c) >= 'a' && to_lower(c) <= 'f') && c != ':' && c != '.') return false;
+    return true;
+}
+
+std::optional<unsigned> parse_port(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (value < 1 || value > 65535) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned> default_port(std::string_view scheme)
+{
+    if (scheme == "https") return 443;
+    if (scheme == "http") return 80;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Origin> parse_origin(std::string_view text)
+{
+    const auto separator = text.find("://");
+    if (separator == std::string_view::npos) return std::nullopt;
+    const std::string_view scheme = text.substr(0, separator);
+    std::string_view rest = text.substr(separator + 3);
+    if (!valid_scheme(scheme)) return std::nullopt;
+
+    std::string_view host;
+    if (rest.starts_with('[')) {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos || !valid_ipv6_literal(rest.substr(1, close - 1))) return std::nullopt;
+        host = rest.substr(0, close + 1);
+        rest.remove_prefix(close + 1);
+    } else {
+        host = rest.substr(0, rest.find(':'));
+        if (!valid_name(host)) return std::nullopt;
+        rest.remove_prefix(host.size());
+    }
+
+    Origin origin{lower(scheme), lower(host), std::nullopt};
+    if (!rest.empty()) {
+        if (rest.front() != ':') return std::nullopt;
+        origin.port = parse_port(rest.substr(1));
+        if (!origin.port) return std::nullopt;
+        if (origin.port == default_port(origin.scheme)) origin.port.reset();
+    }
+    return origin;
+}
+
+} // namespace webshell
