@@ -1,0 +1,20 @@
+#pragma once
+// The generator's arguments.
+
+#include <optional>
+#include <string>
+
+namespace kelva::tools {
+
+struct CommandLine {
+    std::string manifest;
+    std::string bridge;
+    std::string panel_url;
+    std::string platform_domain;
+    std::optional<std::string> frontend_dir; // instead of the manifest's
+    std::string output;
+};
+
+CommandLine parse_command_line(int argc, char** argv);
+
+} // namespace kelva::tools

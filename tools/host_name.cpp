@@ -1,0 +1,33 @@
+#include "host_name.hpp"
+
+#include <ranges>
+
+namespace kelva::tools {
+namespace {
+
+bool is_label(std::string_view label)
+{
+    if (label.empty() || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label)
+        if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9') && c != '-') return false;
+    return true;
+}
+
+} // namespace
+
+std::string lower_ascii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool is_host_name(std::string_view text)
+{
+    for (const auto label : std::views::split(text, '.'))
+        if (!is_label(std::string_view(label.begin(), label.end()))) return false;
+    return !text.empty();
+}
+
+} // namespace kelva::tools

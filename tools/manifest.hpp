@@ -1,0 +1,25 @@
+#pragma once
+// The application manifest: identity, frontend directory, icons, page settings
+// and the program's commands.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelva::tools {
+
+struct Manifest {
+    std::string file;
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::filesystem::path frontend_dir; // resolved against the manifest's directory
+    std::filesystem::path window_icon;  // the first .ico of the icon list
+    bool global_api;
+    std::vector<std::string> commands;
+    std::filesystem::path access_policy;
+};
+
+Manifest read_manifest(const std::filesystem::path& file);
+
+} // namespace kelva::tools
