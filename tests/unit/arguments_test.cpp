@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -50,7 +51,9 @@ TEST(Arguments, RateIsAnyNumberAsFloat)
         const char* json;
         float expected;
     };
-    const Row rows[] = {{"1", 1.0f}, {"-3", -3.0f}, {"1.135", 1.135f}, {"1e10", 1e10f}, {"0", 0.0f}};
+    const Row rows[] = {{"1", 1.0f}, {"-3", -3.0f}, {"1.135", 1.135f}, {"1e10", 1e10f}, {"0", 0.0f},
+                      {"1e300", std::numeric_limits<float>::infinity()},
+                      {"-1e300", -std::numeric_limits<float>::infinity()}};
     for (const auto& row : rows) {
         auto taken = webshell::take_optional_float(Json::parse(std::string(R"({"rate":)") + row.json + "}"),
                                                    "tts_speak", "rate");

@@ -1,5 +1,8 @@
 #include "webshell/arguments.hpp"
 
+#include <cmath>
+#include <limits>
+
 namespace webshell {
 namespace {
 
@@ -63,7 +66,11 @@ Taken<std::optional<float>> take_optional_float(const Json& args, std::string_vi
     const Json* value = find(args, key);
     if (!value || value->is_null()) return std::optional<float>();
     if (!value->is_number()) return std::unexpected(argument_error(command, key, wrong_type("a number", *value)));
-    return std::optional<float>(static_cast<float>(value->get<double>()));
+    const double number = value->get<double>();
+    // Out of float's range the conversion is undefined; such rates mean "as fast or slow as it goes".
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (std::fabs(number) > std::numeric_limits<float>::max()) return std::optional<float>(number > 0 ? infinity : -infinity);
+    return std::optional<float>(static_cast<float>(number));
 }
 
 Taken<std::optional<std::uint64_t>> take_optional_u64(const Json& args, std::string_view command, std::string_view key)
