@@ -1,5 +1,6 @@
 #pragma once
-// Starting outside programs: an argument list, never a command interpreter;
+// Starting outside programs: an argument list, never a command interpreter (a
+// file the kernel will not run is not handed to /bin/sh either);
 // no open descriptor of ours leaks into the child.
 
 #include <optional>

@@ -1,0 +1,22 @@
+#pragma once
+// The one download under way, shared by the update commands.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace kelva {
+
+struct DownloadRecord {
+    std::filesystem::path path;
+    std::uint64_t total = 0;    // announced size; 0 when the page announced none
+    std::uint64_t received = 0; // decoded bytes appended since begin
+};
+
+struct DownloadSlot {
+    std::mutex lock;
+    std::optional<DownloadRecord> record;
+};
+
+} // namespace kelva

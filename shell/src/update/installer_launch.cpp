@@ -1,0 +1,42 @@
+#include "update/installer_launch.hpp"
+
+#include "update/installer_file.hpp"
+#include "update/installer_name.hpp"
+#include "update/path_text.hpp"
+
+namespace kelva {
+namespace {
+
+std::optional<InstallerKind> kind_of(const std::filesystem::path& installer)
+{
+    return installer_kind_of(path_text(installer.filename()));
+}
+
+} // namespace
+
+ChildSpec installer_start_spec(const std::filesystem::path& installer)
+{
+    const std::string& file = installer.native();
+    ChildSpec spec;
+    spec.output = ChildOutput::null_device;
+    switch (kind_of(installer).value_or(InstallerKind::debian_package)) {
+    case InstallerKind::windows_program: spec.argv = {file, "/S", "/UPDATE", "/R"}; break;
+    case InstallerKind::windows_package: spec.argv = {"msiexec", "/i", file}; break;
+    case InstallerKind::appimage: spec.argv = {file}; break;
+    case InstallerKind::debian_package: spec.argv = {"xdg-open", file}; break;
+    }
+    return spec;
+}
+
+std::expected<void, std::string> launch_installer(const UpdateDirectory& directory,
+                                                  const std::filesystem::path& installer)
+{
+    if (kind_of(installer) == InstallerKind::appimage) {
+        auto made = make_user_executable(directory, installer.filename().native());
+        if (!made) return made;
+    }
+    if (auto failure = start_detached(installer_start_spec(installer))) return std::unexpected(*failure);
+    return {};
+}
+
+} // namespace kelva

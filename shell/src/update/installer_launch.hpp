@@ -1,0 +1,22 @@
+#pragma once
+// Starting a downloaded installer the way its kind is started.
+
+#include "os/child_process.hpp"
+#include "update/update_directory.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace kelva {
+
+// The program and arguments for `installer`, chosen by its file name's ending;
+// output goes to the null device.
+ChildSpec installer_start_spec(const std::filesystem::path& installer);
+
+// Starts `installer`, a file of `directory`, without waiting for it. An AppImage
+// is made executable by its owner first. Returns the system's description of a failure.
+std::expected<void, std::string> launch_installer(const UpdateDirectory& directory,
+                                                  const std::filesystem::path& installer);
+
+} // namespace kelva

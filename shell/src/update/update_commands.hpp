@@ -1,0 +1,22 @@
+#pragma once
+// The self-update commands: receive an installer in pieces, then start it.
+
+#include "update/download_slot.hpp"
+#include "webshell/app_handle.hpp"
+#include "webshell/outcome.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace kelva {
+
+// Creates the empty installer file and starts a new download record; answers its path.
+webshell::Outcome kelva_update_begin(DownloadSlot& slot, const std::string& filename, std::uint64_t total);
+
+// Appends one Base64 piece, emits the progress event; answers the bytes received so far.
+webshell::Outcome kelva_update_chunk(webshell::AppHandle& app, DownloadSlot& slot, const std::string& data);
+
+// Checks the finished file, starts it and schedules the exit; answers its path.
+webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot);
+
+} // namespace kelva

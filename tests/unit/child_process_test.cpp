@@ -1,0 +1,54 @@
+#include "os/child_process.hpp"
+
+#include "fakes/update_sandbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_executable(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), 0700);
+}
+
+TEST(ChildProcess, AFileTheKernelWillNotRunIsNeverHandedToAShell)
+{
+    fakes::TempDirectory dir;
+    const fs::path marker = dir.path() / "ran";
+    // No "#!" line: execvp and GLib would run this with /bin/sh.
+    const fs::path script = dir.path() / "installer.AppImage";
+    write_executable(script, "touch '" + marker.string() + "'\n");
+
+    const auto failure = kelva::start_detached({{script.string()}, kelva::ChildOutput::null_device});
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("Exec format error"), std::string::npos) << *failure;
+    EXPECT_FALSE(kelva::run_and_wait({{script.string()}, kelva::ChildOutput::null_device}));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(ChildProcess, ProgramsAreFoundOnThePathAndGetTheirArgumentsUnchanged)
+{
+    fakes::TempDirectory dir;
+    const fs::path record = dir.path() / "argv";
+    write_executable(dir.path() / "probe", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.string() + "'\nexit 3\n");
+    fakes::ScopedEnv path("PATH", "/nonexistent:" + dir.path().string());
+
+    EXPECT_EQ(kelva::run_and_wait({{"probe", "-x", "a b", "$(id)", ";"}, kelva::ChildOutput::null_device}), 3);
+    std::ifstream in(record);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, "-x|a b|$(id)|;|");
+
+    const auto missing = kelva::start_detached({{"no-such-program-here"}, kelva::ChildOutput::null_device});
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("No such file or directory"), std::string::npos) << *missing;
+    EXPECT_FALSE(kelva::run_and_wait({{"no-such-program-here"}, kelva::ChildOutput::null_device}));
+}
+
+} // namespace

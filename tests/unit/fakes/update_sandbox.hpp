@@ -1,0 +1,99 @@
+#pragma once
+// A throw-away environment for the update commands: a fresh TMPDIR, files
+// read and written by hand, and Base64 pieces to feed them.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace fakes {
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value) : name_(std::move(name))
+    {
+        if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+        ::setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (previous_)
+            ::setenv(name_.c_str(), previous_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A new directory under /tmp, removed with everything in it.
+class TempDirectory {
+public:
+    TempDirectory()
+    {
+        std::string pattern = "/tmp/kelva-unit-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes,
+                       std::ios::openmode mode = std::ios::trunc)
+{
+    std::ofstream out(path, std::ios::binary | mode);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Standard Base64 with closing "=", as a page would send it.
+inline std::string encode_base64(std::string_view bytes)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::size_t at = 0;
+    for (; at + 2 < bytes.size(); at += 3) {
+        const unsigned group = (static_cast<unsigned char>(bytes[at]) << 16) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8) |
+                               static_cast<unsigned char>(bytes[at + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) text.push_back(alphabet[(group >> shift) & 63]);
+    }
+    const std::size_t left = bytes.size() - at;
+    if (left > 0) {
+        unsigned group = static_cast<unsigned char>(bytes[at]) << 16;
+        if (left == 2) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
+        text.push_back(alphabet[(group >> 18) & 63]);
+        text.push_back(alphabet[(group >> 12) & 63]);
+        text.push_back(left == 2 ? alphabet[(group >> 6) & 63] : '=');
+        text.push_back('=');
+    }
+    return text;
+}
+
+} // namespace fakes

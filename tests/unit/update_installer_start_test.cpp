@@ -1,0 +1,36 @@
+#include "update/installer_launch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StartCase {
+    std::string installer;
+    std::vector<std::string> argv;
+};
+
+class UpdateInstallerStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(UpdateInstallerStart, ProgramAndArgumentsByKind)
+{
+    const kelva::ChildSpec spec = kelva::installer_start_spec(GetParam().installer);
+    EXPECT_EQ(spec.argv, GetParam().argv);
+    EXPECT_EQ(spec.output, kelva::ChildOutput::null_device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UpdateInstallerStart,
+    ::testing::Values(StartCase{"/u/Setup2.0.EXE", {"/u/Setup2.0.EXE", "/S", "/UPDATE", "/R"}},
+                      StartCase{"/u/setup.exe", {"/u/setup.exe", "/S", "/UPDATE", "/R"}},
+                      StartCase{"/u/Package.Msi", {"msiexec", "/i", "/u/Package.Msi"}},
+                      StartCase{"/u/app.AppImage", {"/u/app.AppImage"}},
+                      StartCase{"/u/shell_1.2_amd64.deb", {"xdg-open", "/u/shell_1.2_amd64.deb"}},
+                      StartCase{"/u/x.appimage.deb", {"xdg-open", "/u/x.appimage.deb"}},
+                      StartCase{"/u/archive.zip", {"xdg-open", "/u/archive.zip"}},
+                      StartCase{"/u/", {"xdg-open", "/u/"}},
+                      StartCase{"/u.exe/x.deb", {"xdg-open", "/u.exe/x.deb"}}));
+
+} // namespace

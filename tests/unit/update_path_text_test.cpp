@@ -1,0 +1,46 @@
+#include "update/path_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+struct TextCase {
+    std::string bytes;
+    std::string text;
+};
+
+class UpdatePathText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(UpdatePathText, ReplacesEachIllFormedPart)
+{
+    EXPECT_EQ(kelva::to_valid_utf8(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, UpdatePathText,
+    ::testing::Values(TextCase{"/tmp/kelva-update/a.deb", "/tmp/kelva-update/a.deb"},
+                      TextCase{"caf\xC3\xA9/\xE2\x82\xAC/\xF0\x9F\x98\x80", "caf\xC3\xA9/\xE2\x82\xAC/\xF0\x9F\x98\x80"},
+                      TextCase{"a\xFF" "b", "a" + fffd + "b"},
+                      TextCase{"\xE2\x82/", fffd + "/"},          // cut short
+                      TextCase{"\xE2\x82", fffd},                 // cut short at the end
+                      TextCase{"\xC0\xAF", fffd + fffd},          // overlong
+                      TextCase{"\xE0\x80\xAF", fffd + fffd + fffd}, // overlong
+                      TextCase{"\xED\xA0\x80", fffd + fffd + fffd}, // surrogate
+                      TextCase{"\xED\x9F\xBF", "\xED\x9F\xBF"},   // last code point before the surrogates
+                      TextCase{"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+                      TextCase{"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
+                      TextCase{"\x80x", fffd + "x"},              // lone continuation
+                      TextCase{"\xF0\x9F\x98" "x", fffd + "x"}));
+
+TEST(UpdatePathTextOfPath, KeepsValidPathsAsTheyAre)
+{
+    EXPECT_EQ(kelva::path_text(std::filesystem::path("/tmp") / "kelva-update" / "Setup2.0.EXE"),
+              "/tmp/kelva-update/Setup2.0.EXE");
+    EXPECT_EQ(kelva::path_text(std::filesystem::path("/t\xFEmp/x.deb")), "/t" + fffd + "mp/x.deb");
+}
+
+} // namespace
