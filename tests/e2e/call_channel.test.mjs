@@ -1,0 +1,117 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { shellBinary } from './lib/environment.mjs';
+import { startOrigins } from './lib/origins.mjs';
+import { expectedResults, openProbe, refusal } from './lib/probe.mjs';
+import { startShell } from './lib/shell.mjs';
+import { Teardown } from './lib/teardown.mjs';
+import { startXvfb } from './lib/xvfb.mjs';
+
+const teardown = new Teardown();
+let shell;
+
+before(async () => {
+  const { display } = teardown.add(await startXvfb());
+  teardown.add(await startOrigins());
+  shell = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display }));
+  assert.deepEqual((await openProbe(shell.session, 'https://panel.kelva.io/probe')).results, expectedResults(true));
+});
+after(() => teardown.run());
+
+// Both run in the admitted panel page; outcomes come back as plain objects.
+function invoke(command, args) {
+  return shell.session.executeAsync(
+    `const [command, args, done] = arguments;
+     window.kelvaShell.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error }));`,
+    [command, args],
+  );
+}
+
+// `body` is text, or { zeroBytes: n } for a body too large to send through the driver.
+function rawCall(command, body, mode = 'cors') {
+  return shell.session.executeAsync(
+    `const [command, body, mode, done] = arguments;
+     const payload = typeof body === 'string' ? body : new Uint8Array(body.zeroBytes);
+     fetch('kelva-ipc://localhost/' + command, { method: 'POST', mode, body: payload })
+       .then((response) => (mode === 'no-cors' ? { opaque: response.type === 'opaque' } : response.json()))
+       .then(done, (error) => done({ fetchFailed: String(error) }));`,
+    [command, body, mode],
+  );
+}
+
+async function assertStillServing() {
+  assert.equal(shell.running, true, `the shell exited:\n${shell.stderr}`);
+  assert.deepEqual(await invoke('app.version', {}), { ok: true, value: '1.0.0' });
+}
+
+describe('a malformed call is answered with a clear rejection and the shell keeps serving', () => {
+  const bodies = [
+    { name: 'a body that is not JSON', body: 'app.version please', error: /^malformed call: body is not JSON: / },
+    { name: 'args that are an array', body: '{"args":[]}', error: /^malformed call: args must be an object$/ },
+    { name: 'an unknown field', body: '{"args":{},"sudo":true}', error: /^malformed call: unknown field `sudo`$/ },
+    { name: 'a 50 MiB body', body: { zeroBytes: 50 * 1024 * 1024 }, error: /^malformed call: body larger than \d+ MiB$/ },
+  ];
+  for (const { name, body, error } of bodies) {
+    it(name, async () => {
+      const reply = await rawCall('app.version', body);
+      assert.equal(reply.ok, false, JSON.stringify(reply));
+      assert.match(reply.error, error);
+      await assertStillServing();
+    });
+  }
+});
+
+describe('command names are matched exactly, before any command runs', () => {
+  for (const name of ['TTS_AVAILABLE', 'tts_available ', 'tts_availabl', 'tts_available/x', 'no_such_command']) {
+    it(JSON.stringify(name), async () => {
+      assert.deepEqual(await invoke(name, {}), { ok: false, error: refusal(name) });
+    });
+  }
+});
+
+describe('argument errors reach the page with their exact text', () => {
+  const cases = [
+    {
+      command: 'tts_speak',
+      args: {},
+      error: 'invalid args `text` for command `tts_speak`: command tts_speak missing required key text',
+    },
+    {
+      command: 'kelva_update_begin',
+      args: { total: -1 },
+      error: 'invalid args `filename` for command `kelva_update_begin`: command kelva_update_begin missing required key filename',
+    },
+  ];
+  for (const { command, args, error } of cases) {
+    it(`${command} ${JSON.stringify(args)}`, async () => {
+      assert.deepEqual(await invoke(command, args), { ok: false, error });
+    });
+  }
+
+  it('a total that is not a whole number names the key', async () => {
+    const reply = await invoke('kelva_update_begin', { filename: 'setup.exe', total: 5.5 });
+    assert.equal(reply.ok, false);
+    assert.match(reply.error, /^invalid args `total` for command `kelva_update_begin`: ./);
+  });
+});
+
+describe('a call whose origin the engine does not tell runs nothing', () => {
+  const installer = (name) => path.join(shell.tmpdir, 'kelva-update', name);
+
+  it('a no-cors call of an admitted command creates no file', async () => {
+    const reply = await rawCall('kelva_update_begin', JSON.stringify({ args: { filename: 'no-cors.deb' } }), 'no-cors');
+    assert.deepEqual(reply, { opaque: true });
+    assert.equal(existsSync(installer('no-cors.deb')), false);
+  });
+
+  it('the same call with cors creates it, so the check above can see a file', async () => {
+    const reply = await rawCall('kelva_update_begin', JSON.stringify({ args: { filename: 'cors.deb' } }));
+    assert.deepEqual({ ok: reply.ok, value: reply.value }, { ok: true, value: installer('cors.deb') });
+    assert.equal(existsSync(installer('cors.deb')), true);
+  });
+});

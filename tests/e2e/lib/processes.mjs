@@ -1,0 +1,90 @@
+// Child processes that a test owns: started with a known pid, their exit and
+// stderr kept, and stopped by that pid whatever state the test is in.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const stopGraceMs = 5000;
+const streamGraceMs = 1000;
+
+export function launch(command, args = [], { env = process.env, stdio = ['ignore', 'ignore', 'pipe'] } = {}) {
+  const child = spawn(command, args, { env, stdio });
+  let stderr = '';
+  child.stderr?.setEncoding('utf8');
+  child.stderr?.on('data', (text) => {
+    stderr += text;
+  });
+  // 'exit' gives the status; the streams may stay open a little longer in
+  // grandchildren (the engine's helper processes), so stderr gets a moment more.
+  const closed = new Promise((resolve) => child.once('close', resolve));
+  const exited = new Promise((resolve) => {
+    child.once('error', (error) => resolve({ code: null, signal: null, error, stderr }));
+    child.once('exit', async (code, signal) => {
+      await Promise.race([closed, sleep(streamGraceMs)]);
+      resolve({ code, signal, stderr });
+    });
+  });
+  let settled = false;
+  exited.then(() => {
+    settled = true;
+  });
+
+  return {
+    child,
+    pid: child.pid,
+    exited,
+    get running() {
+      return !settled;
+    },
+    get stderr() {
+      return stderr;
+    },
+    async stop() {
+      if (settled) return exited;
+      child.kill('SIGTERM');
+      const graceful = await Promise.race([exited, sleep(stopGraceMs, null)]);
+      if (graceful) return graceful;
+      child.kill('SIGKILL');
+      return exited;
+    },
+  };
+}
+
+export async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve, reject) => server.once('error', reject).listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+function connects(port, host) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ port, host });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+// Waits until something listens on the port; gives up when `owner` exits first.
+export async function waitForPort(port, owner, { host = '127.0.0.1', timeoutMs = 20000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (!owner.running) {
+      const { code, signal, stderr } = await owner.exited;
+      throw new Error(`process ${owner.pid} exited (code ${code}, signal ${signal}) before port ${port} opened:\n${stderr}`);
+    }
+    if (await connects(port, host)) return;
+    await sleep(50);
+  }
+  throw new Error(`nothing listened on ${host}:${port} within ${timeoutMs} ms:\n${owner.stderr}`);
+}
+
+export async function exitWithin(owner, timeoutMs) {
+  const status = await Promise.race([owner.exited, sleep(timeoutMs, null)]);
+  if (!status) throw new Error(`process ${owner.pid} still runs after ${timeoutMs} ms`);
+  return status;
+}

@@ -1,0 +1,94 @@
+// Starts a shell binary as this process's child, attaches WebKitWebDriver to
+// its main view in --target mode, and stops all of it by pid.
+import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { freePort, launch, waitForPort } from './processes.mjs';
+import { Session } from './webdriver.mjs';
+
+// A private home for one run: its own caches, temporary directory and a
+// speech client stand-in on PATH, so that runs share no state.
+async function makeProfile() {
+  const root = await mkdtemp(path.join(tmpdir(), 'kelva-e2e-shell-'));
+  const dirs = Object.fromEntries(
+    ['bin', 'cache', 'config', 'data', 'runtime', 'tmp'].map((name) => [name, path.join(root, name)]),
+  );
+  for (const dir of Object.values(dirs)) await mkdir(dir, { mode: 0o700 });
+  const speaker = path.join(dirs.bin, 'spd-say');
+  await writeFile(speaker, '#!/bin/sh\nexit 0\n');
+  await chmod(speaker, 0o755);
+  return { root, ...dirs };
+}
+
+function environment(profile, display, extra) {
+  return {
+    ...process.env,
+    PATH: `${profile.bin}:${process.env.PATH}`,
+    DISPLAY: display,
+    NO_AT_BRIDGE: '1',
+    TMPDIR: profile.tmp,
+    XDG_CACHE_HOME: profile.cache,
+    XDG_CONFIG_HOME: profile.config,
+    XDG_DATA_HOME: profile.data,
+    XDG_RUNTIME_DIR: profile.runtime,
+    ...extra,
+  };
+}
+
+// Runs the binary without a driver, for builds that must not get as far as a window.
+export async function runUndriven(binary, { display }) {
+  const profile = await makeProfile();
+  const shell = launch(binary, [], { env: environment(profile, display, {}) });
+  return {
+    pid: shell.pid,
+    exited: shell.exited,
+    async stop() {
+      await shell.stop();
+      await rm(profile.root, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function startShell(binary, { display }) {
+  const profile = await makeProfile();
+  const inspectorPort = await freePort();
+  const shell = launch(binary, [], {
+    env: environment(profile, display, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` }),
+  });
+  let driver = null;
+  let session = null;
+
+  async function stop() {
+    if (session && shell.running) await session.delete().catch(() => {});
+    if (driver) await driver.stop();
+    const status = await shell.stop();
+    await rm(profile.root, { recursive: true, force: true });
+    return status;
+  }
+
+  try {
+    await waitForPort(inspectorPort, shell);
+    const driverPort = await freePort();
+    driver = launch('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`]);
+    await waitForPort(driverPort, driver);
+    session = await Session.create(`http://127.0.0.1:${driverPort}`);
+  } catch (error) {
+    await stop();
+    throw new Error(`${error.message}\nshell stderr:\n${shell.stderr}`, { cause: error });
+  }
+
+  return {
+    pid: shell.pid,
+    session,
+    tmpdir: profile.tmp,
+    exited: shell.exited,
+    get running() {
+      return shell.running;
+    },
+    get stderr() {
+      return shell.stderr;
+    },
+    stop,
+  };
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# End-to-end tests of the shell against real https origins. Re-runs itself in
+# private network, mount and pid namespaces, where test host names resolve to
+# the loopback and a test CA is trusted, then runs the node tests there. The
+# pid namespace ends every process left behind when this script ends.
+# Usage: run.sh <build-dir>   (or KELVA_BUILD_DIR=<build-dir> run.sh)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build_dir="${1:-${KELVA_BUILD_DIR:-}}"
+if [[ -z "$build_dir" ]]; then
+  echo "usage: $0 <build-dir>  (or set KELVA_BUILD_DIR)" >&2
+  exit 2
+fi
+build_dir="$(cd "$build_dir" && pwd)"
+
+if [[ "${KELVA_E2E_INSIDE:-}" != 1 ]]; then
+  missing=()
+  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  if ((${#missing[@]})); then
+    echo "missing tools: ${missing[*]}" >&2
+    exit 2
+  fi
+  if [[ "$(id -u)" != 0 ]]; then
+    echo "run.sh needs root for its network and mount namespaces" >&2
+    exit 2
+  fi
+  KELVA_E2E_INSIDE=1 unshare --net --mount --propagation private --pid --fork --mount-proc \
+    --kill-child=SIGTERM "$0" "$build_dir" &
+  inner=$!
+  # unshare ignores TERM and INT while it waits; its death sends the inner run a TERM.
+  trap 'kill -KILL "$inner" 2>/dev/null; exit 143' TERM
+  trap 'kill -KILL "$inner" 2>/dev/null; exit 130' INT
+  status=0
+  wait "$inner" || status=$?
+  exit "$status"
+fi
+unset KELVA_E2E_INSIDE
+
+work="$(mktemp -d /tmp/kelva-e2e.XXXXXX)"
+tests_pid=""
+
+# shellcheck disable=SC2317 # reached through the EXIT trap
+cleanup() {
+  if [[ -n "$tests_pid" ]] && kill -0 "$tests_pid" 2>/dev/null; then
+    # The tests run in their own process group: everything they started goes with them.
+    kill -TERM -- "-$tests_pid" 2>/dev/null || true
+    sleep 2
+    kill -KILL -- "-$tests_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+ip link set lo up
+# Name lookups in the web engine fail while lo holds nothing but 127.0.0.1.
+ip addr add 127.0.0.2/8 dev lo
+
+hosts=(panel.kelva.io a.b.kelva.io x.kelva.io kelva.io evilkelva.io kelva.io.evil.test foreign.test)
+{
+  echo "127.0.0.1 localhost"
+  echo "::1 localhost"
+  echo "127.0.0.1 ${hosts[*]}"
+} >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
+
+certs="$work/certs"
+mkdir -m 700 "$certs"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+  -subj "/CN=Kelva end-to-end test CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+  -keyout "$certs/ca.key" -out "$certs/ca.crt" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=panel.kelva.io" \
+  -keyout "$certs/server.key" -out "$certs/server.csr" 2>/dev/null
+{
+  echo "basicConstraints=critical,CA:FALSE"
+  echo "keyUsage=critical,digitalSignature"
+  echo "extendedKeyUsage=serverAuth"
+  printf 'subjectAltName='
+  printf 'DNS:%s,' "${hosts[@]}" | sed 's/,$//'
+  echo
+} >"$certs/server.ext"
+openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.crt" -CAkey "$certs/ca.key" -CAcreateserial \
+  -days 2 -extfile "$certs/server.ext" -out "$certs/server.crt" 2>/dev/null
+# Only this mount namespace sees the test CA as trusted.
+cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.crt" >"$work/ca-bundle.crt"
+mount --bind "$work/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+
+export KELVA_BUILD_DIR="$build_dir" KELVA_E2E_CERT_DIR="$certs" NO_AT_BRIDGE=1
+
+set -m # a process group of their own, for cleanup
+node --test --test-concurrency=1 "$here/" &
+tests_pid=$!
+set +m
+status=0
+wait "$tests_pid" || status=$?
+exit "$status"
