@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { shellBinary } from './lib/environment.mjs';
 import { startOrigins } from './lib/origins.mjs';
+import { invokeIn } from './lib/page_calls.mjs';
 import { expectedResults, openProbe, refusal } from './lib/probe.mjs';
 import { startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
@@ -22,15 +23,7 @@ before(async () => {
 after(() => teardown.run());
 
 // Both run in the admitted panel page; outcomes come back as plain objects.
-function invoke(command, args) {
-  return shell.session.executeAsync(
-    `const [command, args, done] = arguments;
-     window.kelvaShell.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error }));`,
-    [command, args],
-  );
-}
+const invoke = (command, args) => invokeIn(shell.session, command, args);
 
 // `body` is text, or { zeroBytes: n } for a body too large to send through the driver.
 function rawCall(command, body, mode = 'cors') {

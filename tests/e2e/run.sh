@@ -3,7 +3,8 @@
 # private network, mount and pid namespaces, where test host names resolve to
 # the loopback and a test CA is trusted, then runs the node tests there. The
 # pid namespace ends every process left behind when this script ends.
-# Usage: run.sh <build-dir>   (or KELVA_BUILD_DIR=<build-dir> run.sh)
+# Usage: run.sh <build-dir> [test file...]   (or KELVA_BUILD_DIR=<build-dir> run.sh)
+# Without test files, every *.test.mjs here runs.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,6 +14,8 @@ if [[ -z "$build_dir" ]]; then
   exit 2
 fi
 build_dir="$(cd "$build_dir" && pwd)"
+test_files=("${@:2}")
+((${#test_files[@]})) || test_files=("$here/")
 
 if [[ "${KELVA_E2E_INSIDE:-}" != 1 ]]; then
   missing=()
@@ -28,7 +31,7 @@ if [[ "${KELVA_E2E_INSIDE:-}" != 1 ]]; then
     exit 2
   fi
   KELVA_E2E_INSIDE=1 unshare --net --mount --propagation private --pid --fork --mount-proc \
-    --kill-child=SIGTERM "$0" "$build_dir" &
+    --kill-child=SIGTERM "$0" "$build_dir" "${test_files[@]}" &
   inner=$!
   # unshare ignores TERM and INT while it waits; its death sends the inner run a TERM.
   trap 'kill -KILL "$inner" 2>/dev/null; exit 143' TERM
@@ -93,7 +96,7 @@ mount --bind "$work/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
 export KELVA_BUILD_DIR="$build_dir" KELVA_E2E_CERT_DIR="$certs" NO_AT_BRIDGE=1
 
 set -m # a process group of their own, for cleanup
-node --test --test-concurrency=1 "$here/" &
+node --test --test-concurrency=1 "${test_files[@]}" &
 tests_pid=$!
 set +m
 status=0

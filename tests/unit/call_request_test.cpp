@@ -73,6 +73,21 @@ TEST(CallRequest, BodiesPastTheLimitAreRefused)
     EXPECT_NE(parsed.error().find("larger than 32 MiB"), std::string::npos) << parsed.error();
 }
 
+TEST(CallRequest, DeepNestingIsRefusedBeforeParsing)
+{
+    auto nested = [](int levels) {
+        return R"({"args":{"payload":)" + std::string(levels, '[') + std::string(levels, ']') + "}}";
+    };
+    // The envelope and args take two levels.
+    EXPECT_TRUE(parse_call_body(nested(webshell::max_call_nesting - 2)));
+    auto deep = parse_call_body(nested(100000));
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error(), "malformed call: nested deeper than 64 levels");
+    // Brackets inside strings, escaped quotes included, are text.
+    auto text = parse_call_body(R"({"args":{"text":"\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["}})");
+    EXPECT_TRUE(text) << text.error();
+}
+
 TEST(CallRequest, LoneSurrogatesBecomeReplacementCharacters)
 {
     struct Row {

@@ -291,12 +291,16 @@ TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
     };
     const std::vector<FailedStart> rows{{"shell.deb", "xdg-open"}, {"setup.exe", "Permission denied"}};
     fs::remove(bin / "xdg-open");
-    for (const auto& row : rows) {
-        download(row.name, "payload");
-        const Outcome handed = install();
-        ASSERT_FALSE(handed.ok()) << row.name;
-        EXPECT_NE(handed.error_text().find(row.mentioned), std::string::npos) << handed.error_text();
-        EXPECT_TRUE(slot.record.has_value());
+    {
+        // Nothing but our own directory: the machine may have a real xdg-open.
+        fakes::ScopedEnv only_bin{"PATH", bin.string()};
+        for (const auto& row : rows) {
+            download(row.name, "payload");
+            const Outcome handed = install();
+            ASSERT_FALSE(handed.ok()) << row.name;
+            EXPECT_NE(handed.error_text().find(row.mentioned), std::string::npos) << handed.error_text();
+            EXPECT_TRUE(slot.record.has_value());
+        }
     }
     EXPECT_FALSE(app.wait_for_exit(1500ms)) << "an exit was scheduled";
     EXPECT_TRUE(zombie_children().empty());

@@ -32,6 +32,28 @@ bool low_escape_at(std::string_view text, std::size_t at)
     return unit && is_low(*unit);
 }
 
+// Deeper values are refused before parsing: copying and printing them
+// recurses once per level.
+bool nested_deeper_than(std::string_view json, int limit)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> command_from_path(std::string_view path)
@@ -93,10 +115,13 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
     if (body.size() > max_call_body_bytes)
         return std::unexpected(std::string(malformed) + "body larger than " +
                                std::to_string(max_call_body_bytes / (1024 * 1024)) + " MiB");
+    if (nested_deeper_than(body, max_call_nesting))
+        return std::unexpected(std::string(malformed) + "nested deeper than " + std::to_string(max_call_nesting) +
+                               " levels");
     Json envelope;
     try {
         envelope = Json::parse(replace_lone_surrogates(body));
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
         return std::unexpected(std::string(malformed) + "body is not JSON: " + error.what());
     }
     if (!envelope.is_object()) return std::unexpected(std::string(malformed) + "body must be a JSON object");

@@ -80,6 +80,8 @@ const probe = () => page('probe', `<script>${probeScript({ throughParent: false 
 
 const routes = {
   '/probe': probe,
+  // No script of its own: whatever runs there, the test sent.
+  '/blank': () => page('blank', ''),
   // The address the default build opens.
   '/app/workspace-admin': probe,
   '/frames': () => page('frames', `${relaxDomain}<script>${probeScript({ throughParent: false })}</script>`, framesBody()),

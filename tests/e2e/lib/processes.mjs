@@ -15,13 +15,15 @@ export function launch(command, args = [], { env = process.env, stdio = ['ignore
     stderr += text;
   });
   // 'exit' gives the status; the streams may stay open a little longer in
-  // grandchildren (the engine's helper processes), so stderr gets a moment more.
+  // grandchildren (the engine's helper processes), so stderr gets a moment more;
+  // `endedAt` keeps the moment of the exit itself, on performance.now()'s clock.
   const closed = new Promise((resolve) => child.once('close', resolve));
   const exited = new Promise((resolve) => {
     child.once('error', (error) => resolve({ code: null, signal: null, error, stderr }));
     child.once('exit', async (code, signal) => {
+      const endedAt = performance.now();
       await Promise.race([closed, sleep(streamGraceMs)]);
-      resolve({ code, signal, stderr });
+      resolve({ code, signal, stderr, endedAt });
     });
   });
   let settled = false;

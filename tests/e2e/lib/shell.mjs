@@ -7,24 +7,30 @@ import path from 'node:path';
 import { freePort, launch, waitForPort } from './processes.mjs';
 import { Session } from './webdriver.mjs';
 
-// A private home for one run: its own caches, temporary directory and a
-// speech client stand-in on PATH, so that runs share no state.
-async function makeProfile() {
+// The outside programs found first on the shell's PATH, by name: script text
+// each. By default a speech client stand-in that does nothing.
+const defaultTools = { 'spd-say': '#!/bin/sh\nexit 0\n' };
+
+// A private home for one run: its own caches, temporary directory and the
+// stand-ins on PATH, so that runs share no state.
+async function makeProfile(tools) {
   const root = await mkdtemp(path.join(tmpdir(), 'kelva-e2e-shell-'));
   const dirs = Object.fromEntries(
     ['bin', 'cache', 'config', 'data', 'runtime', 'tmp'].map((name) => [name, path.join(root, name)]),
   );
   for (const dir of Object.values(dirs)) await mkdir(dir, { mode: 0o700 });
-  const speaker = path.join(dirs.bin, 'spd-say');
-  await writeFile(speaker, '#!/bin/sh\nexit 0\n');
-  await chmod(speaker, 0o755);
+  for (const [name, script] of Object.entries(tools)) {
+    const tool = path.join(dirs.bin, name);
+    await writeFile(tool, script);
+    await chmod(tool, 0o755);
+  }
   return { root, ...dirs };
 }
 
-function environment(profile, display, extra) {
+function environment(profile, display, systemPath, extra) {
   return {
     ...process.env,
-    PATH: `${profile.bin}:${process.env.PATH}`,
+    PATH: systemPath ? `${profile.bin}:${process.env.PATH}` : profile.bin,
     DISPLAY: display,
     NO_AT_BRIDGE: '1',
     TMPDIR: profile.tmp,
@@ -38,8 +44,8 @@ function environment(profile, display, extra) {
 
 // Runs the binary without a driver, for builds that must not get as far as a window.
 export async function runUndriven(binary, { display }) {
-  const profile = await makeProfile();
-  const shell = launch(binary, [], { env: environment(profile, display, {}) });
+  const profile = await makeProfile(defaultTools);
+  const shell = launch(binary, [], { env: environment(profile, display, true, {}) });
   return {
     pid: shell.pid,
     exited: shell.exited,
@@ -50,11 +56,13 @@ export async function runUndriven(binary, { display }) {
   };
 }
 
-export async function startShell(binary, { display }) {
-  const profile = await makeProfile();
+// `tools` replaces the stand-ins on PATH; with `systemPath` false they are all
+// that PATH holds, so that no program installed on this machine stands in.
+export async function startShell(binary, { display, tools = defaultTools, systemPath = true }) {
+  const profile = await makeProfile(tools);
   const inspectorPort = await freePort();
   const shell = launch(binary, [], {
-    env: environment(profile, display, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` }),
+    env: environment(profile, display, systemPath, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` }),
   });
   let driver = null;
   let session = null;

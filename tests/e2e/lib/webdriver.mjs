@@ -44,6 +44,11 @@ export class Session {
     return this.#call('GET', '/url');
   }
 
+  // Reloads the current top-level document and waits for it to load.
+  refresh() {
+    return this.#call('POST', '/refresh', {});
+  }
+
   windowRect() {
     return this.#call('GET', '/window/rect');
   }

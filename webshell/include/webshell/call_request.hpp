@@ -14,6 +14,8 @@ namespace webshell {
 
 // Larger bodies are refused unread past this size.
 inline constexpr std::size_t max_call_body_bytes = 32u * 1024u * 1024u;
+// Arrays and objects nested deeper than this, the envelope included, are refused.
+inline constexpr int max_call_nesting = 64;
 
 struct CallRequest {
     Json args;                         // always an object

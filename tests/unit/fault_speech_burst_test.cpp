@@ -1,0 +1,118 @@
+// A thousand speaks from four threads at once against a fake engine. Every
+// speak is answered, no child is left as a zombie, no descriptor of ours stays
+// open, and none reaches an engine run: each run checks its own descriptors.
+
+#include "speech/speech_commands.hpp"
+
+#include "fakes/update_sandbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int speaking_threads = 4;
+constexpr int speaks_per_thread = 250;
+
+// Notes every descriptor beyond the standard three that is not the script itself (the
+// shell keeps that one open); a speaking run then leaves a mark named after its text.
+std::string engine_script(const fs::path& leaks, const fs::path& marks)
+{
+    return "#!/bin/sh\n"
+           "for fd in /proc/$$/fd/*; do\n"
+           "  case ${fd##*/} in 0|1|2) continue ;; esac\n"
+           "  [ -e \"$fd\" ] || continue\n"
+           "  [ \"$fd\" -ef \"$0\" ] && continue\n"
+           "  echo \"$*: ${fd##*/} open\" >> '" + leaks.string() + "'\n"
+           "done\n"
+           "if [ \"$1\" = -r ]; then\n"
+           "  for text; do :; done\n"
+           "  : > '" + marks.string() + "/'\"$text\"\n"
+           "fi\n";
+}
+
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+std::vector<pid_t> zombie_children()
+{
+    std::vector<pid_t> zombies;
+    const pid_t self = ::getpid();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = fakes::read_file(entry.path() / "stat");
+        const auto after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(after_name + 1));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == self && state == 'Z') zombies.push_back(std::stoi(name));
+    }
+    return zombies;
+}
+
+std::size_t count_entries(const fs::path& directory)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++count;
+    return count;
+}
+
+TEST(SpeechBurstFault, ThousandConcurrentSpeaksLeakNothing)
+{
+    fakes::TempDirectory sandbox;
+    const fs::path bin = sandbox.path() / "bin";
+    const fs::path marks = sandbox.path() / "marks";
+    const fs::path leaks = sandbox.path() / "leaks";
+    fs::create_directory(bin);
+    fs::create_directory(marks);
+    fakes::write_file(bin / "spd-say", engine_script(leaks, marks));
+    fs::permissions(bin / "spd-say", fs::perms::owner_all);
+    fakes::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+
+    const std::size_t descriptors_before = open_descriptors();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> speakers;
+    for (int t = 0; t < speaking_threads; ++t) {
+        speakers.emplace_back([t, &failures] {
+            for (int i = 0; i < speaks_per_thread; ++i) {
+                const std::string text = "speech-" + std::to_string(t) + "-" + std::to_string(i);
+                const webshell::Outcome spoken = kelva::tts_speak(text, "en-GB", 1.0f);
+                if (!spoken.ok() || !spoken.value().is_null()) ++failures;
+            }
+        });
+    }
+    for (auto& speaker : speakers) speaker.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    // The speakers run on their own; wait for their marks, but not forever.
+    constexpr std::size_t speaks = speaking_threads * speaks_per_thread;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (count_entries(marks) < speaks && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(count_entries(marks), speaks);
+
+    EXPECT_EQ(fs::exists(leaks) ? fakes::read_file(leaks) : std::string(), "") << "descriptors reached the engine";
+    EXPECT_EQ(zombie_children(), std::vector<pid_t>{});
+    EXPECT_EQ(open_descriptors(), descriptors_before);
+}
+
+} // namespace
