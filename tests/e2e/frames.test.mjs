@@ -74,3 +74,28 @@ describe('each frame of an admitted page is judged by its own origin', () => {
     assert.equal(report.domain, 'refused: SecurityError');
   });
 });
+
+describe('the embedded assets stay out of reach of remote pages', () => {
+  it('a remote page cannot frame the embedded start page', async () => {
+    await session.navigate('https://panel.kelva.io/blank');
+    const seen = await session.executeAsync(
+      `const done = arguments[0];
+       const frame = document.createElement('iframe');
+       frame.onload = () => {
+         try { done('reachable ' + frame.contentWindow.location.href); } catch (_) { done('loaded cross-origin'); }
+       };
+       frame.src = 'kelva-app://localhost/index.html';
+       document.body.appendChild(frame);
+       setTimeout(() => done('no load'), 3000);`,
+    );
+    // A blocked load leaves the frame on an empty document of the parent's own origin.
+    assert.notEqual(seen, 'loaded cross-origin');
+  });
+
+  it('a remote page cannot navigate the window to the embedded start page', async () => {
+    await session.navigate('https://panel.kelva.io/blank');
+    await session.execute(`location.href = 'kelva-app://localhost/index.html';`);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await session.url(), 'https://panel.kelva.io/blank');
+  });
+});

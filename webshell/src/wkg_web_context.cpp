@@ -20,9 +20,11 @@ WebKitWebContext* create_web_context(App::Impl& impl)
         &impl, nullptr);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    // Local: remote pages cannot load or frame the embedded assets.
+    // Display isolated: remote pages cannot load or frame the embedded assets.
+    // (As "local", the engine would treat the assets' origin like file: and drop
+    // a page's messages to its own origin.)
     webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme);
-    webkit_security_manager_register_uri_scheme_as_local(security, asset_scheme);
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, asset_scheme);
     // Secure only: an https page may fetch it; as local it would be refused.
     webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
 
