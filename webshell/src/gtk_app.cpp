@@ -94,6 +94,9 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
                                               automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
     g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
+#ifdef KELVA_BENCH_STAMPS
+    stamp_loads(view);
+#endif
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, options.title.c_str());
@@ -182,6 +185,9 @@ std::string Builder::run(const AppContext& context)
         return G_SOURCE_REMOVE;
     }, &start, nullptr);
 
+#ifdef KELVA_BENCH_STAMPS
+    start_bench_stamps();
+#endif
     state.loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(state.loop);
     state.loop_running = false;

@@ -61,5 +61,10 @@ void serve_call(WebKitURISchemeRequest* request, App::Impl& impl);
 // wkg_automation.cpp
 bool automation_enabled();
 void enable_automation(App::Impl& impl, WebKitWebContext* context);
+#ifdef KELVA_BENCH_STAMPS
+// gtk_bench_stamps.cpp
+void start_bench_stamps();
+void stamp_loads(WebKitWebView* view);
+#endif
 
 } // namespace webshell
