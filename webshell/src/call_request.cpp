@@ -120,7 +120,9 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
                                " levels");
     Json envelope;
     try {
-        envelope = Json::parse(replace_lone_surrogates(body));
+        // Most bodies hold no escape at all; they skip the copy.
+        envelope = body.find("\\u") == std::string_view::npos ? Json::parse(body)
+                                                              : Json::parse(replace_lone_surrogates(body));
     } catch (const Json::exception& error) {
         return std::unexpected(std::string(malformed) + "body is not JSON: " + error.what());
     }

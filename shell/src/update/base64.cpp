@@ -1,50 +1,55 @@
 #include "update/base64.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace kelva {
 namespace {
 
-constexpr int not_in_alphabet = -1;
-constexpr int skipped = -2;
+constexpr std::uint8_t not_in_alphabet = 0xFF;
+constexpr std::uint8_t skipped = 0xFE;
+constexpr std::uint8_t end_marker = 0xFD;
 
-int sextet_of(char c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    switch (c) {
-    case '+': return 62;
-    case '/': return 63;
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ': return skipped;
-    default: return not_in_alphabet;
+// One look-up per character: pieces are megabytes of text.
+constexpr std::array<std::uint8_t, 256> sextets = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(not_in_alphabet);
+    for (int i = 0; i < 26; ++i) {
+        table['A' + i] = static_cast<std::uint8_t>(i);
+        table['a' + i] = static_cast<std::uint8_t>(26 + i);
     }
-}
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(52 + i);
+    table['+'] = 62;
+    table['/'] = 63;
+    for (unsigned char blank : {'\t', '\n', '\r', ' '}) table[blank] = skipped;
+    table['='] = end_marker;
+    return table;
+}();
 
 } // namespace
 
 std::optional<std::string> decode_base64(std::string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    char* out = bytes.data();
     std::uint32_t pending = 0;
     int pending_bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        int value = sextet_of(c);
-        if (value == skipped) continue;
-        if (value == not_in_alphabet) return std::nullopt;
-        pending = (pending << 6) | static_cast<std::uint32_t>(value);
-        pending_bits += 6;
-        if (pending_bits >= 8) {
-            pending_bits -= 8;
-            bytes.push_back(static_cast<char>((pending >> pending_bits) & 0xFF));
-            pending &= (1u << pending_bits) - 1;
+    for (const char c : text) {
+        const std::uint8_t value = sextets[static_cast<unsigned char>(c)];
+        if (value < 64) {
+            pending = (pending << 6) | value;
+            pending_bits += 6;
+            if (pending_bits >= 8) {
+                pending_bits -= 8;
+                *out++ = static_cast<char>((pending >> pending_bits) & 0xFF);
+            }
+            continue;
         }
+        if (value == skipped) continue;
+        if (value == end_marker) break;
+        return std::nullopt;
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 
