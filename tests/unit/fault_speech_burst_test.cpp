@@ -4,6 +4,7 @@
 
 #include "speech/speech_commands.hpp"
 
+#include "fakes/child_probe.hpp"
 #include "fakes/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,32 +43,6 @@ std::string engine_script(const fs::path& leaks, const fs::path& marks)
            "fi\n";
 }
 
-std::size_t open_descriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
-std::vector<pid_t> zombie_children()
-{
-    std::vector<pid_t> zombies;
-    const pid_t self = ::getpid();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = fakes::read_file(entry.path() / "stat");
-        const auto after_name = stat.rfind(')');
-        if (after_name == std::string::npos) continue;
-        std::istringstream fields(stat.substr(after_name + 1));
-        char state = 0;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == self && state == 'Z') zombies.push_back(std::stoi(name));
-    }
-    return zombies;
-}
-
 std::size_t count_entries(const fs::path& directory)
 {
     std::size_t count = 0;
@@ -88,7 +62,7 @@ TEST(SpeechBurstFault, ThousandConcurrentSpeaksLeakNothing)
     fs::permissions(bin / "spd-say", fs::perms::owner_all);
     fakes::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
 
-    const std::size_t descriptors_before = open_descriptors();
+    const std::size_t descriptors_before = fakes::open_descriptors();
     std::atomic<int> failures{0};
     std::vector<std::thread> speakers;
     for (int t = 0; t < speaking_threads; ++t) {
@@ -111,8 +85,8 @@ TEST(SpeechBurstFault, ThousandConcurrentSpeaksLeakNothing)
     EXPECT_EQ(count_entries(marks), speaks);
 
     EXPECT_EQ(fs::exists(leaks) ? fakes::read_file(leaks) : std::string(), "") << "descriptors reached the engine";
-    EXPECT_EQ(zombie_children(), std::vector<pid_t>{});
-    EXPECT_EQ(open_descriptors(), descriptors_before);
+    EXPECT_EQ(fakes::zombie_children(), std::vector<std::string>{});
+    EXPECT_EQ(fakes::open_descriptors(), descriptors_before);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "speech/availability_memo.hpp"
 #include "speech/speech_commands.hpp"
 
+#include "fakes/child_probe.hpp"
 #include "fakes/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,43 +288,17 @@ TEST_F(SpeechEngine, ProcessWideAvailabilityNeverChanges)
     EXPECT_EQ(kelva::tts_available(), first);
 }
 
-std::size_t open_descriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
-std::vector<std::string> zombie_children()
-{
-    std::vector<std::string> zombies;
-    const std::string parent = std::to_string(::getpid());
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = fakes::read_file(entry.path() / "stat");
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const auto name_end = stat.rfind(')');
-        if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;
-        std::istringstream rest(stat.substr(name_end + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (state == "Z" && ppid == parent) zombies.push_back(stat.substr(0, name_end + 1));
-    }
-    return zombies;
-}
-
 TEST_F(SpeechEngine, BurstOfSpeaksLeavesNoZombiesAndNoDescriptors)
 {
     install_engine();
     use_path_with_which();
-    const std::size_t descriptors_before = open_descriptors();
+    const std::size_t descriptors_before = fakes::open_descriptors();
     constexpr int speaks = 50;
     for (int i = 0; i < speaks; ++i) ASSERT_TRUE(kelva::tts_speak("burst " + std::to_string(i), "en", 1.0f).ok());
     ASSERT_TRUE(kelva::tts_stop().ok());
     ASSERT_EQ(wait_for_runs(2 * speaks + 1).size(), 2u * speaks + 1);
-    EXPECT_EQ(zombie_children(), std::vector<std::string>{});
-    EXPECT_EQ(open_descriptors(), descriptors_before);
+    EXPECT_EQ(fakes::zombie_children(), std::vector<std::string>{});
+    EXPECT_EQ(fakes::open_descriptors(), descriptors_before);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "update/update_commands.hpp"
 
 #include "fakes/fake_app_handle.hpp"
+#include "fakes/child_probe.hpp"
 #include "fakes/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -63,26 +64,6 @@ std::string own_stdin_target()
 {
     std::error_code error;
     return fs::read_symlink("/proc/self/fd/0", error).string();
-}
-
-// Children of this process that have ended but were never waited for.
-std::vector<int> zombie_children()
-{
-    std::vector<int> zombies;
-    const pid_t self = ::getpid();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = fakes::read_file(entry.path() / "stat");
-        const auto after_name = stat.rfind(')');
-        if (after_name == std::string::npos) continue;
-        std::istringstream fields(stat.substr(after_name + 1));
-        char state = 0;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == self && state == 'Z') zombies.push_back(std::stoi(name));
-    }
-    return zombies;
 }
 
 // Public, so that table rows can prepare a download.
@@ -161,7 +142,7 @@ TEST_P(UpdateInstallLaunch, StartsByKindAnswersPathAndExitsLater)
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].code, 0);
     EXPECT_GE(exits[0].at - answered_at, 800ms);
-    EXPECT_TRUE(zombie_children().empty());
+    EXPECT_TRUE(fakes::zombie_children().empty());
 
     EXPECT_TRUE(slot.record.has_value());
     EXPECT_EQ(fakes::read_file(installer), content);
@@ -303,7 +284,7 @@ TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
         }
     }
     EXPECT_FALSE(app.wait_for_exit(1500ms)) << "an exit was scheduled";
-    EXPECT_TRUE(zombie_children().empty());
+    EXPECT_TRUE(fakes::zombie_children().empty());
 
     // The record stays, so the page can try again once the program is there.
     download("shell.deb", "payload");
