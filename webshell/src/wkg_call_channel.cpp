@@ -42,12 +42,13 @@ public:
 
     static void start(WebKitURISchemeRequest* request, Done done)
     {
+        // Ours to release: the getter hands over its reference.
         GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
         if (!body) {
             done(std::string());
             return;
         }
-        auto* reader = new BodyReader{G_INPUT_STREAM(g_object_ref(body)), {}, std::move(done)};
+        auto* reader = new BodyReader{body, {}, std::move(done)};
         reader->read_more();
     }
 

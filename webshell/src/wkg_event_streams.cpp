@@ -6,6 +6,7 @@
 #include <glib-unix.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeReques
 
     auto stream = std::make_unique<Stream>();
     stream->owner = this;
-    stream->id = g_uuid_string_random();
+    std::unique_ptr<char, decltype(&g_free)> id_text(g_uuid_string_random(), g_free);
+    stream->id = id_text.get();
     stream->view = view;
     stream->origin = origin;
     stream->fd = fds[1];
