@@ -7,6 +7,17 @@ import { setTimeout as sleep } from 'node:timers/promises';
 const stopGraceMs = 5000;
 const streamGraceMs = 1000;
 
+// `promise`'s value, or `fallback` once `ms` have passed; the timer is cleared
+// as soon as the race is decided, so it never keeps node running.
+async function within(promise, ms, fallback) {
+  const cancel = new AbortController();
+  try {
+    return await Promise.race([promise, sleep(ms, fallback, { signal: cancel.signal }).catch(() => fallback)]);
+  } finally {
+    cancel.abort();
+  }
+}
+
 export function launch(command, args = [], { env = process.env, stdio = ['ignore', 'ignore', 'pipe'] } = {}) {
   const child = spawn(command, args, { env, stdio });
   let stderr = '';
@@ -22,7 +33,7 @@ export function launch(command, args = [], { env = process.env, stdio = ['ignore
     child.once('error', (error) => resolve({ code: null, signal: null, error, stderr }));
     child.once('exit', async (code, signal) => {
       const endedAt = performance.now();
-      await Promise.race([closed, sleep(streamGraceMs)]);
+      await within(closed, streamGraceMs, null);
       resolve({ code, signal, stderr, endedAt });
     });
   });
@@ -44,7 +55,7 @@ export function launch(command, args = [], { env = process.env, stdio = ['ignore
     async stop() {
       if (settled) return exited;
       child.kill('SIGTERM');
-      const graceful = await Promise.race([exited, sleep(stopGraceMs, null)]);
+      const graceful = await within(exited, stopGraceMs, null);
       if (graceful) return graceful;
       child.kill('SIGKILL');
       return exited;
@@ -86,7 +97,7 @@ export async function waitForPort(port, owner, { host = '127.0.0.1', timeoutMs =
 }
 
 export async function exitWithin(owner, timeoutMs) {
-  const status = await Promise.race([owner.exited, sleep(timeoutMs, null)]);
+  const status = await within(owner.exited, timeoutMs, null);
   if (!status) throw new Error(`process ${owner.pid} still runs after ${timeoutMs} ms`);
   return status;
 }
