@@ -43,12 +43,16 @@ std::string argument_error(std::string_view command, std::string_view key, std::
     return text;
 }
 
+std::string missing_key_error(std::string_view command, std::string_view key)
+{
+    return argument_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key));
+}
+
 Taken<std::string> take_string(const Json& args, std::string_view command, std::string_view key)
 {
     const Json* value = find(args, key);
     if (!value)
-        return std::unexpected(argument_error(
-            command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+        return std::unexpected(missing_key_error(command, key));
     if (!value->is_string()) return std::unexpected(argument_error(command, key, wrong_type("a string", *value)));
     return value->get<std::string>();
 }

@@ -38,7 +38,7 @@ std::optional<Outcome> path_join(const Json& args)
 {
     auto found = args.find("parts");
     if (found == args.end())
-        return Outcome::error(argument_error("path.join", "parts", "command path.join missing required key parts"));
+        return Outcome::error(missing_key_error("path.join", "parts"));
     if (!found->is_array() || found->empty())
         return Outcome::error(argument_error("path.join", "parts", "expected a non-empty array of strings"));
     std::vector<std::string> parts;

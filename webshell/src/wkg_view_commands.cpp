@@ -29,8 +29,7 @@ Taken<std::uint64_t> take_id(const Json& args, std::string_view command, std::st
     auto id = take_optional_u64(args, command, key);
     if (!id) return std::unexpected(id.error());
     if (!*id)
-        return std::unexpected(
-            argument_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+        return std::unexpected(missing_key_error(command, key));
     return **id;
 }
 

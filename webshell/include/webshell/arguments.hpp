@@ -15,6 +15,9 @@ namespace webshell {
 // "invalid args `key` for command `command`: description"
 std::string argument_error(std::string_view command, std::string_view key, std::string_view description);
 
+// The argument error for a required key that the page left out.
+std::string missing_key_error(std::string_view command, std::string_view key);
+
 template <class T>
 using Taken = std::expected<T, std::string>;
 
