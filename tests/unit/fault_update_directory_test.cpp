@@ -8,7 +8,7 @@
 
 #include "update/update_commands.hpp"
 
-#include "fakes/fake_app_handle.hpp"
+#include "fakes/update_fixture.hpp"
 #include "fakes/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -92,25 +92,9 @@ std::string record_text(kelva::DownloadSlot& slot)
     return "record " + slot.record->path.filename().string() + " received " + std::to_string(slot.record->received);
 }
 
-class UpdateDirectoryFault : public ::testing::Test {
+class UpdateDirectoryFault : public fakes::UpdateFixture {
 protected:
-    fakes::TempDirectory tmp;
-    fakes::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
-    kelva::DownloadSlot slot;
-    fakes::FakeAppHandle app;
-
-    fs::path update_dir() const { return tmp.path() / "kelva-update"; }
     fs::path file(const char* name) const { return update_dir() / name; }
-
-    webshell::Outcome begin(const std::string& name, std::uint64_t total = 0)
-    {
-        return kelva::kelva_update_begin(slot, name, total);
-    }
-    webshell::Outcome chunk(const std::string& bytes)
-    {
-        return kelva::kelva_update_chunk(app, slot, fakes::encode_base64(bytes));
-    }
-
 };
 
 TEST_F(UpdateDirectoryFault, UnwritableDirectoryRefusesNewFilesAndKeepsTheDownload)

@@ -1,7 +1,7 @@
 #include "update/update_commands.hpp"
 #include "update/update_directory.hpp"
 
-#include "fakes/fake_app_handle.hpp"
+#include "fakes/update_fixture.hpp"
 #include "fakes/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -21,22 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using webshell::Outcome;
 
-class UpdateDownload : public ::testing::Test {
+class UpdateDownload : public fakes::UpdateFixture {
 protected:
-    fakes::TempDirectory tmp;
-    fakes::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
-    kelva::DownloadSlot slot;
-    fakes::FakeAppHandle app;
-
-    fs::path update_dir() const { return tmp.path() / "kelva-update"; }
-
-    Outcome begin(const std::string& filename, std::uint64_t total = 0)
-    {
-        return kelva::kelva_update_begin(slot, filename, total);
-    }
-    Outcome chunk_text(const std::string& data) { return kelva::kelva_update_chunk(app, slot, data); }
-    Outcome chunk(const std::string& bytes) { return chunk_text(fakes::encode_base64(bytes)); }
-
     std::vector<std::string> event_dumps() const
     {
         std::vector<std::string> dumps;
