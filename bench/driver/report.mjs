@@ -80,7 +80,7 @@ export function table(runs) {
   const rows = rowsFor(runs).map((row) => {
     const ours = summarize(row.ours);
     const theirs = summarize(row.theirs);
-    const ratio = ours && theirs ? ours.median / theirs.median : null;
+    const ratio = ours && theirs && theirs.median > 0 ? ours.median / theirs.median : null;
     const [goal, met] = judge(row.goal, ours, ratio);
     lines.push(`| ${row.measure} | ${cell(ours)} | ${row.reference || '—'} | ${cell(theirs)} | `
       + `${ratio === null ? '—' : `${ratio.toFixed(2)}×`} | ${goal} | ${met} |`);

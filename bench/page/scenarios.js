@@ -19,14 +19,15 @@
 
   // Longest gap between animation frames while the scenario runs; each frame
   // changes the page, as a progress display would.
+  // A scenario that gets no frame at all has one gap: all of it.
   function watchFrames() {
-    let last = null;
+    let last = performance.now();
     let longest = 0;
     let frames = 0;
     let running = true;
     const step = (now) => {
       if (!running) return;
-      if (last !== null) longest = Math.max(longest, now - last);
+      longest = Math.max(longest, now - last);
       last = now;
       frames += 1;
       show('frames', String(frames));
@@ -35,6 +36,7 @@
     requestAnimationFrame(step);
     return () => {
       running = false;
+      longest = Math.max(longest, performance.now() - last);
       return { longestFrameGapMs: longest, frames };
     };
   }

@@ -47,6 +47,11 @@ describe('a malformed call is answered with a clear rejection and the shell keep
     { name: 'a body that is not JSON', body: 'app.version please', error: /^malformed call: body is not JSON: / },
     { name: 'args that are an array', body: '{"args":[]}', error: /^malformed call: args must be an object$/ },
     { name: 'an unknown field', body: '{"args":{},"sudo":true}', error: /^malformed call: unknown field `sudo`$/ },
+    {
+      name: 'raw text after the JSON without a `tail` field',
+      body: '{"args":{}}\u0000AAAA',
+      error: /^malformed call: text after the JSON head needs a `tail` field$/,
+    },
     { name: 'a 50 MiB body', body: { zeroBytes: 50 * 1024 * 1024 }, error: /^malformed call: body larger than \d+ MiB$/ },
   ];
   for (const { name, body, error } of bodies) {
@@ -57,6 +62,19 @@ describe('a malformed call is answered with a clear rejection and the shell keep
       await assertStillServing();
     });
   }
+});
+
+it('long string arguments arrive whole, a cut surrogate pair as U+FFFD', async () => {
+  // Built in the page: the driver's own JSON would repair the lone half on the way.
+  const reply = await shell.session.executeAsync(
+    `const done = arguments[0];
+     const path = 'a'.repeat(100000) + '\\u{1F600}\\u00e9\\uD83D';
+     window.kelvaShell.invoke('path.basename', { other: 'b'.repeat(70000), path }).then(
+       (value) => done({ length: value.length, same: value === path.slice(0, -1) + '\\uFFFD' }),
+       (error) => done({ error }));`,
+    [],
+  );
+  assert.deepEqual(reply, { length: 100004, same: true });
 });
 
 describe('command names are matched exactly, before any command runs', () => {

@@ -21,6 +21,12 @@ TEST(CallRequest, CommandNameComesFromThePath)
     EXPECT_FALSE(webshell::command_from_path("/tts%00speak"));
 }
 
+// A NUL ends the JSON head; the rest is the raw text of the argument named by "tail".
+std::string with_tail(std::string_view head, std::string_view tail)
+{
+    return std::string(head) + '\0' + std::string(tail);
+}
+
 TEST(CallRequest, WellFormedEnvelopes)
 {
     auto plain = parse_call_body(R"({"args":{"text":"hi"}})");
@@ -56,6 +62,14 @@ TEST(CallRequest, MalformedBodiesAreRefusedWithAReason)
         {R"({"args":{},"stream":7})", "stream must be a string"},
         {R"({"args":{},"command":"tts_speak"})", "unknown field `command`"},
         {"{\"args\":{\"text\":\"\xff\"}}", "body is not JSON"},
+        {with_tail(R"({"args":{}})", "AAAA"), "text after the JSON head needs a `tail` field"},
+        {R"({"args":{},"tail":"data"})", "`tail` names no text"},
+        {with_tail(R"({"args":{},"tail":7})", "AAAA"), "tail must be a string"},
+        {with_tail(R"({"args":{"data":"x"},"tail":"data"})", "AAAA"), "argument `data` is given twice"},
+        {with_tail(R"({"args":{},"tail":"data"})", "AA\xff"), "the tail is not UTF-8 text"},
+        {with_tail(R"({"args":{},"tail":"data"})", "\xed\xa0\x80"), "the tail is not UTF-8 text"}, // a surrogate
+        {with_tail(R"({"args":{},"tail":"data")", "}"), "body is not JSON"}, // the head alone is the JSON
+        {with_tail(std::string(100, '['), ""), "nested deeper than 64 levels"},
     };
     for (const auto& row : rows) {
         auto parsed = parse_call_body(row.body);
@@ -63,6 +77,21 @@ TEST(CallRequest, MalformedBodiesAreRefusedWithAReason)
         EXPECT_EQ(parsed.error().rfind("malformed call: ", 0), 0u) << parsed.error();
         EXPECT_NE(parsed.error().find(row.reason), std::string::npos) << row.body << " -> " << parsed.error();
     }
+}
+
+TEST(CallRequest, ATailArrivesAsItsArgument)
+{
+    // Quotes, backslashes, brackets, escapes-lookalikes and NULs are plain text in a tail.
+    const std::string text = std::string("\"}\\u0041[[{\0\xF0\x9F\x98\x80\n", 17) + std::string(100000, 'A');
+    auto parsed = parse_call_body(with_tail(R"({"args":{"filename":"x.deb"},"stream":"s","tail":"data"})", text));
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->args["data"].get<std::string>(), text);
+    EXPECT_EQ(parsed->args["filename"], "x.deb");
+    EXPECT_EQ(parsed->stream, "s");
+
+    auto empty = parse_call_body(with_tail(R"({"tail":"data"})", ""));
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_EQ(empty->args["data"], "");
 }
 
 TEST(CallRequest, BodiesPastTheLimitAreRefused)

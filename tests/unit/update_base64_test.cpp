@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"QU JD\n", "ABC"}, DecodeCase{"QUJD=!!", "ABC"}, DecodeCase{"", ""},
         DecodeCase{"\tQ\rU\nJ D ", "ABC"}, DecodeCase{"QUJDRA", "ABCD"}, DecodeCase{"QUJDREU", "ABCDE"},
         DecodeCase{"+/+/", "\xFB\xFF\xBF"}, DecodeCase{"AA==", "\0"s}, DecodeCase{"AAA", "\0\0"s},
-        DecodeCase{"////", "\xFF\xFF\xFF"},
+        DecodeCase{"////", "\xFF\xFF\xFF"}, DecodeCase{"Q UJDQUJDQU", "ABCABCA"},
         // The first "=" ends the input, whatever follows it.
         DecodeCase{"=", ""}, DecodeCase{"=QUJD", ""}, DecodeCase{"QUJD=-_\xFF", "ABC"}, DecodeCase{"QU=JD", "A"},
         // Outside the alphabet before any "=".

@@ -11,6 +11,10 @@
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const Decoder = TextDecoder;
+  const keysOf = Object.keys;
+  const prototypeOf = Object.getPrototypeOf;
+  const plainPrototype = Object.prototype;
+  const createObject = Object.create;
   const endpoint = 'kelva-ipc://localhost/';
 
   // Setting document.domain would let two frames share one realm, and one
@@ -34,13 +38,40 @@
   // This frame's event stream: one streamed response, one JSON line per event.
   let stream = null;
 
+  // A string argument this long travels after the JSON, behind a NUL, as raw
+  // text: neither side then escapes or scans it as JSON.
+  const tailLength = 64 * 1024;
+
+  function encode(envelope) {
+    const args = envelope.args;
+    if (args === null || typeof args !== 'object' || 'toJSON' in args) return stringify(envelope);
+    const prototype = prototypeOf(args);
+    if (prototype !== plainPrototype && prototype !== null) return stringify(envelope);
+    // No prototype: a key named __proto__ stays a plain key.
+    const rest = createObject(null);
+    let tailKey = null;
+    let tail = '';
+    for (const key of keysOf(args)) {
+      const value = args[key];
+      if (typeof value === 'string' && value.length >= tailLength && value.length > tail.length) {
+        if (tailKey !== null) rest[tailKey] = tail;
+        tailKey = key;
+        tail = value;
+      } else {
+        rest[key] = value;
+      }
+    }
+    if (tailKey === null) return stringify({ ...envelope, args: rest });
+    return `${stringify({ ...envelope, args: rest, tail: tailKey })}\0${tail}`;
+  }
+
   function post(command, envelope) {
     return nativeFetch(endpoint + encodeURIComponent(command), {
       method: 'POST',
       mode: 'cors',
       credentials: 'omit',
       cache: 'no-store',
-      body: stringify(envelope),
+      body: encode(envelope),
     });
   }
 

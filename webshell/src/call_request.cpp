@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace webshell {
@@ -52,6 +54,32 @@ bool nested_deeper_than(std::string_view json, int limit)
         }
     }
     return false;
+}
+
+// The length of the leading run of whole 8-byte words of ASCII.
+std::size_t ascii_words(std::string_view text)
+{
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    return at;
+}
+
+// UTF-8 that may hold NULs, which the GLib check alone would refuse. Tails
+// are mostly Base64, so ASCII is passed a word at a time.
+bool is_text(std::string_view text)
+{
+    while (!text.empty()) {
+        text.remove_prefix(ascii_words(text));
+        const char* end = nullptr;
+        if (g_utf8_validate_len(text.data(), text.size(), &end)) return true;
+        if (*end != '\0') return false;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+    }
+    return true;
 }
 
 } // namespace
@@ -115,20 +143,27 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
     if (body.size() > max_call_body_bytes)
         return std::unexpected(std::string(malformed) + "body larger than " +
                                std::to_string(max_call_body_bytes / (1024 * 1024)) + " MiB");
-    if (nested_deeper_than(body, max_call_nesting))
+    // JSON text never holds a raw NUL, so a body with one is a head and a tail.
+    const std::size_t separator = body.find('\0');
+    const std::string_view head = body.substr(0, separator);
+    const std::optional<std::string_view> tail =
+        separator == std::string_view::npos ? std::nullopt : std::optional(body.substr(separator + 1));
+
+    if (nested_deeper_than(head, max_call_nesting))
         return std::unexpected(std::string(malformed) + "nested deeper than " + std::to_string(max_call_nesting) +
                                " levels");
     Json envelope;
     try {
         // Most bodies hold no escape at all; they skip the copy.
-        envelope = body.find("\\u") == std::string_view::npos ? Json::parse(body)
-                                                              : Json::parse(replace_lone_surrogates(body));
+        envelope = head.find("\\u") == std::string_view::npos ? Json::parse(head)
+                                                              : Json::parse(replace_lone_surrogates(head));
     } catch (const Json::exception& error) {
         return std::unexpected(std::string(malformed) + "body is not JSON: " + error.what());
     }
     if (!envelope.is_object()) return std::unexpected(std::string(malformed) + "body must be a JSON object");
 
     CallRequest request{Json::object(), std::nullopt};
+    std::optional<std::string> tail_key;
     for (auto& [key, value] : envelope.items()) {
         if (key == "args") {
             if (!value.is_object()) return std::unexpected(std::string(malformed) + "args must be an object");
@@ -136,9 +171,21 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
         } else if (key == "stream") {
             if (!value.is_string()) return std::unexpected(std::string(malformed) + "stream must be a string");
             request.stream = value.get<std::string>();
+        } else if (key == "tail") {
+            if (!value.is_string()) return std::unexpected(std::string(malformed) + "tail must be a string");
+            tail_key = value.get<std::string>();
         } else {
             return std::unexpected(std::string(malformed) + "unknown field `" + key + "`");
         }
+    }
+    if (tail_key.has_value() != tail.has_value())
+        return std::unexpected(std::string(malformed) +
+                               (tail ? "text after the JSON head needs a `tail` field" : "`tail` names no text"));
+    if (tail_key) {
+        if (request.args.contains(*tail_key))
+            return std::unexpected(std::string(malformed) + "argument `" + *tail_key + "` is given twice");
+        if (!is_text(*tail)) return std::unexpected(std::string(malformed) + "the tail is not UTF-8 text");
+        request.args[*tail_key] = std::string(*tail);
     }
     return request;
 }

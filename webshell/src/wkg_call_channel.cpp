@@ -9,6 +9,7 @@
 #include "webshell/builtin_commands.hpp"
 #include "webshell/call_request.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -17,7 +18,9 @@
 namespace webshell {
 namespace {
 
-constexpr gsize read_size = 256 * 1024;
+// Most bodies are small; a large one gets reads as large as what came so far.
+constexpr std::size_t first_read_size = 16 * 1024;
+constexpr std::size_t largest_read_size = 4 * 1024 * 1024;
 
 struct PendingCall {
     WebKitURISchemeRequest* request; // owned reference
@@ -55,32 +58,29 @@ public:
 private:
     BodyReader(GInputStream* s, std::string d, Done f) : stream(s), data(std::move(d)), done(std::move(f)) {}
 
+    // Straight into the body's own buffer: bodies are megabytes during a hand-off.
     void read_more()
     {
-        g_input_stream_read_bytes_async(stream, read_size, G_PRIORITY_DEFAULT, nullptr, &BodyReader::on_read, this);
+        const std::size_t size = std::clamp(filled, first_read_size, largest_read_size);
+        data.resize(filled + size);
+        g_input_stream_read_async(stream, data.data() + filled, size, G_PRIORITY_DEFAULT, nullptr,
+                                  &BodyReader::on_read, this);
     }
 
     static void on_read(GObject* source, GAsyncResult* result, gpointer data)
     {
         auto* reader = static_cast<BodyReader*>(data);
         GError* error = nullptr;
-        GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-        if (!bytes) {
+        const gssize size = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+        if (size < 0) {
             std::string reason = std::string("malformed call: body could not be read: ") + error->message;
             g_error_free(error);
             reader->finish(std::unexpected(std::move(reason)));
             return;
         }
-        gsize size = 0;
-        const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (size == 0) {
-            g_bytes_unref(bytes);
-            reader->finish(std::move(reader->data));
-            return;
-        }
-        reader->data.append(chunk, size);
-        g_bytes_unref(bytes);
-        if (reader->data.size() > max_call_body_bytes) {
+        reader->filled += static_cast<std::size_t>(size);
+        if (size == 0 || reader->filled > max_call_body_bytes) {
+            reader->data.resize(reader->filled);
             reader->finish(std::move(reader->data));
             return;
         }
@@ -96,6 +96,7 @@ private:
 
     GInputStream* stream;
     std::string data;
+    std::size_t filled = 0;
     Done done;
 };
 

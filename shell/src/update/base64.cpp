@@ -32,10 +32,25 @@ std::optional<std::string> decode_base64(std::string_view text)
 {
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
     char* out = bytes.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = in + text.size();
     std::uint32_t pending = 0;
     int pending_bits = 0;
-    for (const char c : text) {
-        const std::uint8_t value = sextets[static_cast<unsigned char>(c)];
+    while (in != end) {
+        // Four alphabet characters on a quantum boundary, the common case: three bytes at once.
+        if (pending_bits == 0 && end - in >= 4) {
+            const std::uint32_t a = sextets[in[0]], b = sextets[in[1]], c = sextets[in[2]], d = sextets[in[3]];
+            if ((a | b | c | d) < 64) {
+                const std::uint32_t quantum = a << 18 | b << 12 | c << 6 | d;
+                out[0] = static_cast<char>(quantum >> 16);
+                out[1] = static_cast<char>(quantum >> 8 & 0xFF);
+                out[2] = static_cast<char>(quantum & 0xFF);
+                out += 3;
+                in += 4;
+                continue;
+            }
+        }
+        const std::uint8_t value = sextets[*in++];
         if (value < 64) {
             pending = (pending << 6) | value;
             pending_bits += 6;

@@ -1,6 +1,9 @@
 #pragma once
 // The wire form of one page call: the command name travels in the address
 // path, the body is {"args": {...}, "stream": "<id>"} with "stream" optional.
+// A long string argument may instead follow the JSON as raw UTF-8 text, after
+// one NUL byte, with "tail": "<argument name>" in the JSON; neither side then
+// has to escape or scan it as JSON.
 
 #include "webshell/outcome.hpp"
 
@@ -25,7 +28,7 @@ struct CallRequest {
 // "/name" with percent-escapes decoded; nullopt for an empty or undecodable name.
 std::optional<std::string> command_from_path(std::string_view path);
 
-// Parses a call body; the error is a text for the page.
+// Parses a call body, its tail included; the error is a text for the page.
 std::expected<CallRequest, std::string> parse_call_body(std::string_view body);
 
 // JSON text with every unpaired UTF-16 surrogate escape (\uD800-\uDFFF) replaced by \uFFFD,
