@@ -52,11 +52,17 @@ describe('a malformed call is answered with a clear rejection and the shell keep
       body: '{"args":{}}\u0000AAAA',
       error: /^malformed call: text after the JSON head needs a `tail` field$/,
     },
+    {
+      name: 'bytes for an argument that its command does not read as Base64',
+      body: '{"args":{},"bytes":"text"}\u0000AAAA',
+      command: 'tts_speak',
+      error: /^malformed call: `text` of `tts_speak` cannot be sent as bytes$/,
+    },
     { name: 'a 50 MiB body', body: { zeroBytes: 50 * 1024 * 1024 }, error: /^malformed call: body larger than \d+ MiB$/ },
   ];
-  for (const { name, body, error } of bodies) {
+  for (const { name, body, command = 'app.version', error } of bodies) {
     it(name, async () => {
-      const reply = await rawCall('app.version', body);
+      const reply = await rawCall(command, body);
       assert.equal(reply.ok, false, JSON.stringify(reply));
       assert.match(reply.error, error);
       await assertStillServing();

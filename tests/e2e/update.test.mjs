@@ -303,6 +303,50 @@ describe('one shell that keeps running', () => {
     assert.equal(await sha256Of(file), result.digest, 'byte-identical to what the page sent');
   });
 
+  // Long pieces the engine can decode go as bytes, the rest as text: the result must not tell them apart.
+  it('long pieces are decoded by the shell\'s own Base64 rules, however they travel', async () => {
+    await session.navigate(panelPage);
+    const result = await inPage(
+      session,
+      `const randomBytes = (size) => {
+         const bytes = new Uint8Array(size);
+         for (let at = 0; at < size; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(size, at + 65536)));
+         return bytes;
+       };
+       const [plain, wrapped, padded, leftover] = [98304, 98304, 98305, 98304].map(randomBytes);
+       const text = base64(plain);
+       const pieces = [
+         { data: text, stored: plain },
+         { data: base64(wrapped).replace(/.{76}/g, '$&\\r\\n'), stored: wrapped },
+         // After the first "=" nothing counts; the engine's own decoder would refuse the piece.
+         { data: base64(padded) + '!!', stored: padded },
+         // One character alone gives no byte; the engine's decoder would refuse it too.
+         { data: base64(leftover) + 'Q', stored: leftover },
+         // The engine's decoder skips a form feed; the shell's refuses it.
+         { data: text.slice(0, 1000) + '\\f' + text.slice(1000), error: 'bad base64' },
+       ];
+       await shell.invoke('kelva_update_begin', { filename: 'rules.deb' });
+       const outcomes = [];
+       for (const piece of pieces) {
+         outcomes.push(await shell.invoke('kelva_update_chunk', { data: piece.data }).then(
+           (received) => ({ received }), (error) => ({ error })));
+       }
+       const stored = pieces.filter((piece) => piece.stored).map((piece) => piece.stored);
+       const whole = new Uint8Array(stored.reduce((sum, bytes) => sum + bytes.length, 0));
+       stored.reduce((at, bytes) => (whole.set(bytes, at), at + bytes.length), 0);
+       const expected = [];
+       let received = 0;
+       for (const piece of pieces) {
+         if (piece.error) expected.push({ error: piece.error });
+         else expected.push({ received: (received += piece.stored.length) });
+       }
+       return { outcomes, expected, digest: await sha256(whole) };`,
+    );
+    assert.equal(result.thrown, undefined, result.thrown);
+    assert.deepEqual(result.outcomes, result.expected);
+    assert.equal(await sha256Of(path.join(directory, 'rules.deb')), result.digest, 'byte-identical');
+  });
+
   it('a page that navigates away mid-download leaves the record to the next admitted page', async () => {
     await session.navigate(panelPage);
     const piece = (letter) => Buffer.alloc(4096, letter);

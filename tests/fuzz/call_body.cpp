@@ -3,7 +3,7 @@
 // of the right shape is never refused or altered. Surrogate repair leaves valid
 // JSON as it is, leaves no unpaired surrogate escape, and turns any sequence of
 // UTF-16 units into the text that a strict UTF-16 decoder gives, with U+FFFD for
-// each unpaired half.
+// each unpaired half. A tail after a NUL reaches its argument whole.
 
 #include "webshell/call_request.hpp"
 
@@ -104,7 +104,8 @@ void check_any_body(std::string_view body)
         fuzz::require(request.error().starts_with("malformed call: "), "a refusal says the call is malformed");
     }
 
-    const auto original = parsed(body);
+    // The JSON reader takes a NUL for the end of its input: such bodies are head and tail.
+    const auto original = body.find('\0') == std::string_view::npos ? parsed(body) : std::nullopt;
     if (original && well_shaped_envelope(*original)) {
         fuzz::require(request.has_value(), "a well-shaped JSON body is accepted");
         fuzz::require(request->args == original->value("args", Json::object()), "its args arrive unchanged");
@@ -114,6 +115,23 @@ void check_any_body(std::string_view body)
         fuzz::require(request->stream == stream, "its stream arrives unchanged");
     } else if (original) {
         fuzz::require(!request, "a body of the wrong shape is refused");
+    }
+
+    // A body with a NUL is a JSON head and a tail; an accepted one hands the
+    // whole tail, byte for byte, to the one argument the head names.
+    if (const auto separator = body.find('\0'); request && separator != std::string_view::npos) {
+        const auto head = parsed(body.substr(0, separator));
+        fuzz::require(head && head->is_object(), "an accepted tail follows a JSON object");
+        const std::string key = head->contains("bytes") ? (*head)["bytes"].get<std::string>()
+                                                        : (*head)["tail"].get<std::string>();
+        const std::string_view tail = body.substr(separator + 1);
+        const Json& argument = request->args.at(key);
+        const bool same = argument.is_binary()
+                              ? std::string(argument.get_binary().begin(), argument.get_binary().end()) == tail
+                              : argument.is_string() && argument.get<std::string>() == tail;
+        fuzz::require(same, "the tail arrives whole");
+        fuzz::require(request->bytes_argument == (head->contains("bytes") ? std::optional(key) : std::nullopt),
+                      "bytes are named as bytes");
     }
 
     const std::string repaired = webshell::replace_lone_surrogates(body);

@@ -1,5 +1,7 @@
 #include "webshell/call_request.hpp"
 
+#include "../../webshell/src/page_api_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +72,9 @@ TEST(CallRequest, MalformedBodiesAreRefusedWithAReason)
         {with_tail(R"({"args":{},"tail":"data"})", "\xed\xa0\x80"), "the tail is not UTF-8 text"}, // a surrogate
         {with_tail(R"({"args":{},"tail":"data")", "}"), "body is not JSON"}, // the head alone is the JSON
         {with_tail(std::string(100, '['), ""), "nested deeper than 64 levels"},
+        {with_tail(R"({"args":{},"bytes":1})", "AAAA"), "bytes must be a string"},
+        {with_tail(R"({"args":{},"tail":"a","bytes":"b"})", "AAAA"), "a call has one tail"},
+        {with_tail(R"({"args":{"data":1},"bytes":"data"})", "AAAA"), "argument `data` is given twice"},
     };
     for (const auto& row : rows) {
         auto parsed = parse_call_body(row.body);
@@ -92,6 +97,38 @@ TEST(CallRequest, ATailArrivesAsItsArgument)
     auto empty = parse_call_body(with_tail(R"({"tail":"data"})", ""));
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_EQ(empty->args["data"], "");
+}
+
+TEST(CallRequest, BytesArriveAsABinaryOnlyWhereTheCommandReadsBase64)
+{
+    const std::string bytes("\xff\0ab", 4);
+    auto parsed = parse_call_body(with_tail(R"({"args":{"n":1},"bytes":"data"})", bytes));
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed->args["data"].is_binary());
+    const auto& binary = parsed->args["data"].get_binary();
+    EXPECT_EQ(std::string(binary.begin(), binary.end()), bytes);
+    EXPECT_EQ(parsed->bytes_argument, "data");
+
+    const webshell::Base64Arguments declared{{"kelva_update_chunk", {"data"}}};
+    EXPECT_FALSE(webshell::undeclared_bytes(*parsed, "kelva_update_chunk", declared));
+    EXPECT_EQ(webshell::undeclared_bytes(*parsed, "tts_speak", declared),
+              "malformed call: `data` of `tts_speak` cannot be sent as bytes");
+    auto other = parse_call_body(with_tail(R"({"bytes":"text"})", bytes));
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_EQ(webshell::undeclared_bytes(*other, "kelva_update_chunk", declared),
+              "malformed call: `text` of `kelva_update_chunk` cannot be sent as bytes");
+    auto text = parse_call_body(with_tail(R"({"tail":"data"})", "QUJD"));
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_FALSE(webshell::undeclared_bytes(*text, "tts_speak", declared));
+}
+
+TEST(CallRequest, ThePageApiCarriesTheDeclaredBase64Arguments)
+{
+    const std::string source = webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}});
+    EXPECT_NE(source.find(R"(const base64Arguments = {"kelva_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
+              std::string::npos);
+    EXPECT_EQ(source.find("BASE64_ARGUMENTS"), std::string::npos);
+    EXPECT_NE(webshell::page_api_source({}).find("const base64Arguments = {};"), std::string::npos);
 }
 
 TEST(CallRequest, BodiesPastTheLimitAreRefused)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -105,6 +107,28 @@ TEST_F(CommandDispatch, ChunkNeedsAStringOfData)
               "invalid args `data` for command `kelva_update_chunk`: command kelva_update_chunk missing required key data");
     EXPECT_EQ(error_of("kelva_update_chunk", R"({"data":null})").rfind("invalid args `data`", 0), 0u);
     EXPECT_EQ(error_of("kelva_update_chunk", R"({"data":"QUJD"})"), "no download in progress");
+}
+
+TEST_F(CommandDispatch, ChunkBytesDecodedByThePageAreStoredAsTheyCame)
+{
+    ASSERT_EQ(kelva::base64_arguments(), (webshell::Base64Arguments{{"kelva_update_chunk", {"data"}}}));
+    auto begun = call("kelva_update_begin", R"({"filename":"setup.deb"})");
+    ASSERT_TRUE(begun && begun->ok()) << begun->error_text();
+
+    // Bytes that read as Base64 text, a NUL and a byte that is no UTF-8: none is decoded again.
+    const std::string piece("QUJD\0\xff=", 7);
+    const Json args = {{"data", Json::binary(std::vector<std::uint8_t>(piece.begin(), piece.end()))}};
+    auto stored = kelva::dispatch_command(app, "kelva_update_chunk", args);
+    ASSERT_TRUE(stored && stored->ok()) << stored->error_text();
+    EXPECT_EQ(stored->value(), 7);
+    auto text = call("kelva_update_chunk", R"({"data":"QUJD"})");
+    ASSERT_TRUE(text && text->ok()) << text->error_text();
+    EXPECT_EQ(text->value(), 10);
+
+    std::ifstream file(begun->value().get<std::string>(), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, piece + "ABC");
+    EXPECT_EQ(app.emitted().size(), 2u);
 }
 
 } // namespace

@@ -15,6 +15,10 @@
   const prototypeOf = Object.getPrototypeOf;
   const plainPrototype = Object.prototype;
   const createObject = Object.create;
+  const hasOwn = Object.hasOwn;
+  const Bytes = Uint8Array;
+  const fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64.bind(Uint8Array) : null;
+  const encoder = new TextEncoder();
   const endpoint = 'kelva-ipc://localhost/';
 
   // Setting document.domain would let two frames share one realm, and one
@@ -42,7 +46,28 @@
   // text: neither side then escapes or scans it as JSON.
   const tailLength = 64 * 1024;
 
-  function encode(envelope) {
+  // {command: {argument: true}}: arguments the application reads as Base64
+  // with tab, line feed, carriage return and space skipped. Filled in by the
+  // shell when it installs this script.
+  const base64Arguments = /*BASE64_ARGUMENTS*/ {};
+
+  // The bytes of a long Base64 argument, decoded here by the engine (several
+  // times faster than carrying the text), but only where that gives exactly
+  // what the application's own decoder would: the engine's decoder refuses
+  // everything the application's would cut short or refuse, and it skips form
+  // feeds, which the application's refuses. Anything else travels as text.
+  function decodedHere(command, key, value) {
+    if (!fromBase64 || typeof value !== 'string' || value.length < tailLength) return null;
+    if (!hasOwn(base64Arguments, command) || !hasOwn(base64Arguments[command], key)) return null;
+    if (value.indexOf('\f') !== -1) return null;
+    try {
+      return fromBase64(value);
+    } catch (_) {
+      return null;
+    }
+  }
+
+  function encode(command, envelope) {
     const args = envelope.args;
     if (args === null || typeof args !== 'object' || 'toJSON' in args) return stringify(envelope);
     const prototype = prototypeOf(args);
@@ -51,15 +76,30 @@
     const rest = createObject(null);
     let tailKey = null;
     let tail = '';
+    let bytesKey = null;
+    let bytes = null;
     for (const key of keysOf(args)) {
       const value = args[key];
-      if (typeof value === 'string' && value.length >= tailLength && value.length > tail.length) {
+      const decoded = bytesKey === null ? decodedHere(command, key, value) : null;
+      if (decoded !== null) {
+        bytesKey = key;
+        bytes = decoded;
+      } else if (typeof value === 'string' && value.length >= tailLength && value.length > tail.length) {
         if (tailKey !== null) rest[tailKey] = tail;
         tailKey = key;
         tail = value;
       } else {
         rest[key] = value;
       }
+    }
+    if (bytesKey !== null) {
+      // One tail per call: the bytes take it, a long text goes back into the JSON.
+      if (tailKey !== null) rest[tailKey] = tail;
+      const head = encoder.encode(stringify({ ...envelope, args: rest, bytes: bytesKey }));
+      const body = new Bytes(head.length + 1 + bytes.length);
+      body.set(head);
+      body.set(bytes, head.length + 1);
+      return body;
     }
     if (tailKey === null) return stringify({ ...envelope, args: rest });
     return `${stringify({ ...envelope, args: rest, tail: tailKey })}\0${tail}`;
@@ -71,7 +111,7 @@
       mode: 'cors',
       credentials: 'omit',
       cache: 'no-store',
-      body: encode(envelope),
+      body: encode(command, envelope),
     });
   }
 

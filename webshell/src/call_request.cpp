@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace webshell {
 namespace {
@@ -162,7 +163,7 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
     }
     if (!envelope.is_object()) return std::unexpected(std::string(malformed) + "body must be a JSON object");
 
-    CallRequest request{Json::object(), std::nullopt};
+    CallRequest request{Json::object(), std::nullopt, std::nullopt};
     std::optional<std::string> tail_key;
     for (auto& [key, value] : envelope.items()) {
         if (key == "args") {
@@ -171,9 +172,11 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
         } else if (key == "stream") {
             if (!value.is_string()) return std::unexpected(std::string(malformed) + "stream must be a string");
             request.stream = value.get<std::string>();
-        } else if (key == "tail") {
-            if (!value.is_string()) return std::unexpected(std::string(malformed) + "tail must be a string");
+        } else if (key == "tail" || key == "bytes") {
+            if (!value.is_string()) return std::unexpected(std::string(malformed) + key + " must be a string");
+            if (tail_key) return std::unexpected(std::string(malformed) + "a call has one tail");
             tail_key = value.get<std::string>();
+            if (key == "bytes") request.bytes_argument = tail_key;
         } else {
             return std::unexpected(std::string(malformed) + "unknown field `" + key + "`");
         }
@@ -184,10 +187,24 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
     if (tail_key) {
         if (request.args.contains(*tail_key))
             return std::unexpected(std::string(malformed) + "argument `" + *tail_key + "` is given twice");
-        if (!is_text(*tail)) return std::unexpected(std::string(malformed) + "the tail is not UTF-8 text");
-        request.args[*tail_key] = std::string(*tail);
+        if (request.bytes_argument) {
+            request.args[*tail_key] = Json::binary(std::vector<std::uint8_t>(tail->begin(), tail->end()));
+        } else {
+            if (!is_text(*tail)) return std::unexpected(std::string(malformed) + "the tail is not UTF-8 text");
+            request.args[*tail_key] = std::string(*tail);
+        }
     }
     return request;
+}
+
+std::optional<std::string> undeclared_bytes(const CallRequest& request, std::string_view command,
+                                            const Base64Arguments& declared)
+{
+    if (!request.bytes_argument) return std::nullopt;
+    const auto found = declared.find(command);
+    if (found != declared.end() && found->second.contains(*request.bytes_argument)) return std::nullopt;
+    return std::string(malformed) + "`" + *request.bytes_argument + "` of `" + std::string(command) +
+           "` cannot be sent as bytes";
 }
 
 } // namespace webshell

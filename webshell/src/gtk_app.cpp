@@ -1,14 +1,11 @@
 #include "gtk_app_impl.hpp"
+#include "page_api_source.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 
 namespace webshell {
-namespace detail {
-std::string_view page_api_script();
-}
-
 namespace {
 
 GdkPixbuf* pixbuf_of(const RgbaImage& image)
@@ -47,7 +44,7 @@ WebKitUserContentManager* content_manager_for(const App::Impl& impl, const Windo
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     };
-    if (impl.context->global_api) add(detail::page_api_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    if (impl.context->global_api) add(page_api_source(impl.base64_arguments), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     return manager;
 }
@@ -148,6 +145,12 @@ Builder& Builder::dispatch(CommandDispatch dispatch)
     return *this;
 }
 
+Builder& Builder::base64_arguments(Base64Arguments declared)
+{
+    base64_arguments_ = std::move(declared);
+    return *this;
+}
+
 std::string Builder::run(const AppContext& context)
 {
     const std::string identifier(context.identity.identifier);
@@ -159,6 +162,7 @@ std::string Builder::run(const AppContext& context)
     auto impl = std::make_unique<App::Impl>();
     impl->context = &context;
     impl->dispatch = std::move(dispatch_);
+    impl->base64_arguments = std::move(base64_arguments_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
     state.web_context = create_web_context(state);

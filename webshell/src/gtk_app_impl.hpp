@@ -31,6 +31,7 @@ struct ViewEntry {
 struct App::Impl {
     const AppContext* context = nullptr;
     CommandDispatch dispatch;
+    Base64Arguments base64_arguments;
     App* app = nullptr;
     ManagedState state;
     WebKitWebContext* web_context = nullptr;

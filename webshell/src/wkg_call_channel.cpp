@@ -135,6 +135,8 @@ void run_on_worker(App::Impl& impl, std::shared_ptr<PendingCall> call)
             auto parsed = parse_call_body(*raw);
             if (!parsed) return Outcome::error(parsed.error());
             stream = parsed->stream;
+            if (auto refused = undeclared_bytes(*parsed, call->command, impl.base64_arguments))
+                return Outcome::error(*refused);
             auto answer = impl.dispatch ? impl.dispatch(*impl.app, call->command, parsed->args) : std::nullopt;
             return answer ? *answer : Outcome::error("Command " + call->command + " not found");
         });
@@ -149,6 +151,8 @@ void run_builtin(App::Impl& impl, std::shared_ptr<PendingCall> call)
         if (!raw) return reply(impl, *call, Outcome::error(raw.error()), std::nullopt);
         auto parsed = parse_call_body(*raw);
         if (!parsed) return reply(impl, *call, Outcome::error(parsed.error()), std::nullopt);
+        if (auto refused = undeclared_bytes(*parsed, call->command, impl.base64_arguments))
+            return reply(impl, *call, Outcome::error(*refused), parsed->stream);
         const ViewEntry* entry = impl.view_entry(call->view);
         if (!entry) return reply(impl, *call, Outcome::error(refusal_text(call->command)), std::nullopt);
         if (call->command == "event.stream") {

@@ -46,6 +46,11 @@ Outcome chunk(webshell::AppHandle& app, const Json& args)
 {
     auto slot = slot_of(app);
     if (!slot) return no_slot();
+    // A piece the page could decode itself comes as bytes.
+    if (const auto found = args.find("data"); found != args.end() && found->is_binary()) {
+        const auto& bytes = found->get_binary();
+        return kelva_update_chunk_bytes(app, *slot, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
     auto data = webshell::take_string(args, "kelva_update_chunk", "data");
     if (!data) return Outcome::error(data.error());
     return kelva_update_chunk(app, *slot, *data);
@@ -59,6 +64,8 @@ Outcome install(webshell::AppHandle& app)
 }
 
 } // namespace
+
+webshell::Base64Arguments base64_arguments() { return {{"kelva_update_chunk", {"data"}}}; }
 
 std::optional<Outcome> dispatch_command(webshell::AppHandle& app, std::string_view name, const Json& args)
 {

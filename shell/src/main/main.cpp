@@ -42,6 +42,7 @@ int main()
     webshell::Builder builder;
     builder.setup(kelva::make_setup_step(std::string(kelva::generated::panel_url()), kelva::main_window_title));
     builder.dispatch(&kelva::dispatch_command);
+    builder.base64_arguments(kelva::base64_arguments());
     const webshell::AppContext& context = materialise_context();
     const std::string error = builder.run(context);
     kelva::fatal("error while running kelva desktop shell", error);

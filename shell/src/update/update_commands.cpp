@@ -57,16 +57,20 @@ webshell::Outcome kelva_update_chunk(webshell::AppHandle& app, DownloadSlot& slo
 {
     const auto bytes = decode_base64(data);
     if (!bytes) return webshell::Outcome::error("bad base64");
+    return kelva_update_chunk_bytes(app, slot, *bytes);
+}
 
+webshell::Outcome kelva_update_chunk_bytes(webshell::AppHandle& app, DownloadSlot& slot, std::string_view bytes)
+{
     std::uint64_t received = 0;
     std::uint64_t total = 0;
     {
         std::lock_guard guard(slot.lock);
         if (!slot.record) return webshell::Outcome::error(no_download);
         DownloadRecord& record = *slot.record;
-        if (auto appended = append_to_record(record, *bytes); !appended)
+        if (auto appended = append_to_record(record, bytes); !appended)
             return webshell::Outcome::error(appended.error());
-        record.received += bytes->size();
+        record.received += bytes.size();
         received = record.received;
         total = record.total;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kelva {
 
@@ -15,6 +16,9 @@ webshell::Outcome kelva_update_begin(DownloadSlot& slot, const std::string& file
 
 // Appends one Base64 piece, emits the progress event; answers the bytes received so far.
 webshell::Outcome kelva_update_chunk(webshell::AppHandle& app, DownloadSlot& slot, const std::string& data);
+
+// The same for a piece that arrived decoded.
+webshell::Outcome kelva_update_chunk_bytes(webshell::AppHandle& app, DownloadSlot& slot, std::string_view bytes);
 
 // Checks the finished file, starts it and schedules the exit; answers its path.
 webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot);

@@ -3,6 +3,7 @@
 
 #include "webshell/app.hpp"
 #include "webshell/app_context.hpp"
+#include "webshell/base64_arguments.hpp"
 
 #include <expected>
 #include <functional>
@@ -23,6 +24,10 @@ class Builder {
 public:
     Builder& setup(SetupStep step);
     Builder& dispatch(CommandDispatch dispatch);
+    // Arguments that are Base64 text with tab, line feed, carriage return and
+    // space skipped: the page may decode them and send the bytes, which the
+    // command then finds as a JSON binary (their text form still works).
+    Builder& base64_arguments(Base64Arguments declared);
 
     // Does not come back while the application runs: the process ends through
     // the exit path. Comes back only with the reason the application could not start.
@@ -31,6 +36,7 @@ public:
 private:
     SetupStep setup_;
     CommandDispatch dispatch_;
+    Base64Arguments base64_arguments_;
 };
 
 } // namespace webshell

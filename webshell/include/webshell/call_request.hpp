@@ -3,8 +3,10 @@
 // path, the body is {"args": {...}, "stream": "<id>"} with "stream" optional.
 // A long string argument may instead follow the JSON as raw UTF-8 text, after
 // one NUL byte, with "tail": "<argument name>" in the JSON; neither side then
-// has to escape or scan it as JSON.
+// has to escape or scan it as JSON. A Base64 argument the page decoded itself
+// follows the same way as raw bytes, with "bytes": "<argument name>".
 
+#include "webshell/base64_arguments.hpp"
 #include "webshell/outcome.hpp"
 
 #include <cstddef>
@@ -21,8 +23,9 @@ inline constexpr std::size_t max_call_body_bytes = 32u * 1024u * 1024u;
 inline constexpr int max_call_nesting = 64;
 
 struct CallRequest {
-    Json args;                         // always an object
-    std::optional<std::string> stream; // the calling frame's event stream, if it has one
+    Json args;                                 // always an object
+    std::optional<std::string> stream;         // the calling frame's event stream, if it has one
+    std::optional<std::string> bytes_argument; // the argument that came as bytes (a JSON binary)
 };
 
 // "/name" with percent-escapes decoded; nullopt for an empty or undecodable name.
@@ -30,6 +33,11 @@ std::optional<std::string> command_from_path(std::string_view path);
 
 // Parses a call body, its tail included; the error is a text for the page.
 std::expected<CallRequest, std::string> parse_call_body(std::string_view body);
+
+// The refusal of a call that sends as bytes an argument its command does not
+// read as Base64; nullopt when the call is fine.
+std::optional<std::string> undeclared_bytes(const CallRequest& request, std::string_view command,
+                                            const Base64Arguments& declared);
 
 // JSON text with every unpaired UTF-16 surrogate escape (\uD800-\uDFFF) replaced by \uFFFD,
 // so that a string cut in the middle of a pair still arrives.
