@@ -36,6 +36,15 @@ export function contenders({ builds, pageUrl, workDir, display, updateDir, toolD
   return {
     // Built with the loopback page as its panel address.
     shell: () => ({ name: 'shell', command: builds.shell, args: [], stamps: true, env: environment('shell') }),
+    // The same build with the engine's web-process sandbox switched off, which the
+    // shell never does: shows what the sandbox costs at start-up.
+    shellUnsandboxed: () => ({
+      name: 'shell-unsandboxed',
+      command: builds.shell,
+      args: [],
+      stamps: true,
+      env: environment('shell-unsandboxed', { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1' }),
+    }),
     // Built with the bench page embedded: a local page, admitted to the native commands.
     // Its PATH holds the stand-in speech engine and `which`, and no xdg-open.
     shellEmbedded: () => ({

@@ -70,12 +70,13 @@ function note(text) {
 }
 
 async function rounds(server, start) {
-  const runs = { shell: [], floor: [], chromium: [], shellEmbedded: [], dd: [] };
+  const runs = { shell: [], shellUnsandboxed: [], floor: [], chromium: [], shellEmbedded: [], dd: [] };
   const floorPlan = plans.floor(scale);
   const shellPlan = plans.shellEmbedded(scale);
   for (let round = 1; round <= scale.rounds; round += 1) {
     const shell = await runContender(server, start.shell(), plans.idle(), { readMemory: true, timeoutMs: planTimeoutMs });
     runs.shell.push(shell);
+    runs.shellUnsandboxed.push(await runContender(server, start.shellUnsandboxed(), plans.idle(), { readMemory: false, timeoutMs: planTimeoutMs }));
     const floorRun = await runContender(server, start.floor(), floorPlan, { readMemory: true, timeoutMs: planTimeoutMs });
     runs.floor.push({ ...floorRun, ...floorFigures(floorRun, floorPlan) });
     const chromium = await runContender(server, start.chromium(), plans.idle(), { readMemory: true, timeoutMs: planTimeoutMs });

@@ -12,6 +12,9 @@ function rowsFor(runs) {
   const rows = [
     { measure: 'start-up to load finished (native stamp), ms', ours: shellStartUp, reference: 'floor',
       theirs: of(runs.floor, (run) => run.startupStampMs), goal: { atMost: 1.05 } },
+    { measure: 'start-up to load finished, web-process sandbox off (never shipped), ms',
+      ours: of(runs.shellUnsandboxed, (run) => run.startupStampMs), reference: 'floor',
+      theirs: of(runs.floor, (run) => run.startupStampMs) },
     { measure: 'start-up to the page\'s load report, ms', ours: of(runs.shell, (run) => run.startupReportMs),
       reference: 'floor', theirs: of(runs.floor, (run) => run.startupReportMs) },
     { measure: 'start-up to the page\'s load report, ms', ours: of(runs.shell, (run) => run.startupReportMs),

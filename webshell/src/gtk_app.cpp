@@ -1,5 +1,6 @@
 #include "gtk_app_impl.hpp"
 #include "page_api_source.hpp"
+#include "render_node.hpp"
 
 #include <unistd.h>
 
@@ -90,6 +91,11 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
                                               "user-content-manager", manager, "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
+    // Without a GPU the engine's GL compositing runs on a software rasteriser:
+    // about 90 MiB more memory, a dozen busy threads and later frames.
+    if (!has_gpu_render_node("/dev/dri"))
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
 #ifdef KELVA_BENCH_STAMPS
     stamp_loads(view);
