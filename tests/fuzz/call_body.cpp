@@ -120,7 +120,7 @@ void check_any_body(std::string_view body)
     // A body with a NUL is a JSON head and a tail; an accepted one hands the
     // whole tail, byte for byte, to the one argument the head names.
     if (const auto separator = body.find('\0'); request && separator != std::string_view::npos) {
-        const auto head = parsed(body.substr(0, separator));
+        const auto head = parsed(webshell::replace_lone_surrogates(body.substr(0, separator)));
         fuzz::require(head && head->is_object(), "an accepted tail follows a JSON object");
         const std::string key = head->contains("bytes") ? (*head)["bytes"].get<std::string>()
                                                         : (*head)["tail"].get<std::string>();
