@@ -183,7 +183,7 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
     }
     if (tail_key.has_value() != tail.has_value())
         return std::unexpected(std::string(malformed) +
-                               (tail ? "text after the JSON head needs a `tail` field" : "`tail` names no text"));
+                               (tail ? "text after the JSON head needs a `tail` field" : "the head names a tail that is missing"));
     if (tail_key) {
         if (request.args.contains(*tail_key))
             return std::unexpected(std::string(malformed) + "argument `" + *tail_key + "` is given twice");
