@@ -181,9 +181,8 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
             return std::unexpected(std::string(malformed) + "unknown field `" + key + "`");
         }
     }
-    if (tail_key.has_value() != tail.has_value())
-        return std::unexpected(std::string(malformed) +
-                               (tail ? "text after the JSON head needs a `tail` field" : "the head names a tail that is missing"));
+    if (tail && !tail_key) return std::unexpected(std::string(malformed) + "text after the JSON head needs a `tail` field");
+    if (tail_key && !tail) return std::unexpected(std::string(malformed) + "the head names a tail that is missing");
     if (tail_key) {
         if (request.args.contains(*tail_key))
             return std::unexpected(std::string(malformed) + "argument `" + *tail_key + "` is given twice");
