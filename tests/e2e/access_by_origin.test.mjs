@@ -1,20 +1,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { shellBinary } from './lib/environment.mjs';
-import { startOrigins } from './lib/origins.mjs';
+import { startPanelShell } from './lib/panel_shell.mjs';
 import { expectedResults, openProbe, readReport } from './lib/probe.mjs';
-import { startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { startXvfb } from './lib/xvfb.mjs';
 
 const teardown = new Teardown();
 let session;
 
 before(async () => {
-  const { display } = teardown.add(await startXvfb());
-  teardown.add(await startOrigins());
-  ({ session } = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display })));
+  ({ session } = await startPanelShell(teardown));
 });
 after(() => teardown.run());
 

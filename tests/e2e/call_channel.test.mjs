@@ -3,21 +3,16 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { shellBinary } from './lib/environment.mjs';
-import { startOrigins } from './lib/origins.mjs';
 import { invokeIn } from './lib/page_calls.mjs';
+import { startPanelShell } from './lib/panel_shell.mjs';
 import { expectedResults, openProbe, refusal } from './lib/probe.mjs';
-import { startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { startXvfb } from './lib/xvfb.mjs';
 
 const teardown = new Teardown();
 let shell;
 
 before(async () => {
-  const { display } = teardown.add(await startXvfb());
-  teardown.add(await startOrigins());
-  shell = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display }));
+  shell = await startPanelShell(teardown);
   assert.deepEqual((await openProbe(shell.session, 'https://panel.kelva.io/probe')).results, expectedResults(true));
 });
 after(() => teardown.run());
