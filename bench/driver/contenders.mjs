@@ -33,27 +33,18 @@ export function contenders({ builds, pageUrl, workDir, display, updateDir, toolD
     };
   };
 
+  // The shell's builds take no arguments and print the native stamps.
+  const shellRun = (name, command, extra) => ({ name, command, args: [], stamps: true, env: environment(name, extra) });
+
   return {
     // Built with the loopback page as its panel address.
-    shell: () => ({ name: 'shell', command: builds.shell, args: [], stamps: true, env: environment('shell') }),
+    shell: () => shellRun('shell', builds.shell),
     // The same build with the engine's web-process sandbox switched off, which the
     // shell never does: shows what the sandbox costs at start-up.
-    shellUnsandboxed: () => ({
-      name: 'shell-unsandboxed',
-      command: builds.shell,
-      args: [],
-      stamps: true,
-      env: environment('shell-unsandboxed', { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1' }),
-    }),
+    shellUnsandboxed: () => shellRun('shell-unsandboxed', builds.shell, { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1' }),
     // Built with the bench page embedded: a local page, admitted to the native commands.
     // Its PATH holds the stand-in speech engine and `which`, and no xdg-open.
-    shellEmbedded: () => ({
-      name: 'shell-embedded',
-      command: builds.shellEmbedded,
-      args: [],
-      stamps: true,
-      env: environment('shell-embedded', { PATH: toolDir }),
-    }),
+    shellEmbedded: () => shellRun('shell-embedded', builds.shellEmbedded, { PATH: toolDir }),
     floor: () => ({
       name: 'floor',
       command: builds.floor,
