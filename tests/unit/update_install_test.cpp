@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using webshell::Outcome;
 
+// Short, so that the run does not sleep through the shipped delay at every hand-off.
+constexpr auto exit_delay = 40ms;
+// Long enough that an exit scheduled with `exit_delay` would have come.
+constexpr auto no_exit_wait = 400ms;
+
 // A shell script that writes where its output and input go, then its
 // arguments, one a line, into `record`; the record appears whole or not at all.
 std::string recording_script(const fs::path& record)
@@ -99,7 +104,7 @@ public:
 
     Outcome install()
     {
-        Outcome handed = kelva::kelva_update_install(app, slot);
+        Outcome handed = kelva::kelva_update_install(app, slot, exit_delay);
         if (handed.ok()) ++hand_offs;
         return handed;
     }
@@ -141,7 +146,7 @@ TEST_P(UpdateInstallLaunch, StartsByKindAnswersPathAndExitsLater)
     const auto exits = app.exits();
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].code, 0);
-    EXPECT_GE(exits[0].at - answered_at, 800ms);
+    EXPECT_GE(exits[0].at - answered_at, exit_delay);
     EXPECT_TRUE(fakes::zombie_children().empty());
 
     EXPECT_TRUE(slot.record.has_value());
@@ -200,7 +205,7 @@ TEST_P(UpdateInstallRefusal, StartsNothingAndSchedulesNoExit)
     const Outcome handed = install();
     ASSERT_FALSE(handed.ok());
     EXPECT_EQ(handed.error_text(), GetParam().error);
-    EXPECT_FALSE(app.wait_for_exit(1500ms)) << "an exit was scheduled";
+    EXPECT_FALSE(app.wait_for_exit(no_exit_wait)) << "an exit was scheduled";
     EXPECT_FALSE(fs::exists(record)) << "a program was started";
 }
 
@@ -283,7 +288,7 @@ TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
             EXPECT_TRUE(slot.record.has_value());
         }
     }
-    EXPECT_FALSE(app.wait_for_exit(1500ms)) << "an exit was scheduled";
+    EXPECT_FALSE(app.wait_for_exit(no_exit_wait)) << "an exit was scheduled";
     EXPECT_TRUE(fakes::zombie_children().empty());
 
     // The record stays, so the page can try again once the program is there.

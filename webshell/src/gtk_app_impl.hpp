@@ -4,7 +4,7 @@
 #include "webshell/app.hpp"
 #include "webshell/builder.hpp"
 
-#include "gtk_main_queue.hpp"
+#include "glib_main_queue.hpp"
 #include "serial_worker.hpp"
 #include "wkg_event_streams.hpp"
 

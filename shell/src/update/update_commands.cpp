@@ -1,7 +1,6 @@
 #include "update/update_commands.hpp"
 
 #include "update/base64.hpp"
-#include "update/delayed_exit.hpp"
 #include "update/installer_file.hpp"
 #include "update/installer_launch.hpp"
 #include "update/installer_name.hpp"
@@ -78,7 +77,7 @@ webshell::Outcome kelva_update_chunk_bytes(webshell::AppHandle& app, DownloadSlo
     return webshell::Outcome::result(received);
 }
 
-webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot)
+webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot, std::chrono::milliseconds exit_delay)
 {
     DownloadRecord record;
     {
@@ -100,7 +99,7 @@ webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& s
 
     if (auto launched = launch_installer(*directory, record.path); !launched)
         return webshell::Outcome::error(launched.error());
-    exit_after(app, handoff_exit_delay, 0);
+    exit_after(app, exit_delay, 0);
     return webshell::Outcome::result(path_text(record.path));
 }
 

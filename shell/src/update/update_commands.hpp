@@ -1,6 +1,7 @@
 #pragma once
 // The self-update commands: receive an installer in pieces, then start it.
 
+#include "update/delayed_exit.hpp"
 #include "update/download_slot.hpp"
 #include "webshell/app_handle.hpp"
 #include "webshell/outcome.hpp"
@@ -20,7 +21,9 @@ webshell::Outcome kelva_update_chunk(webshell::AppHandle& app, DownloadSlot& slo
 // The same for a piece that arrived decoded.
 webshell::Outcome kelva_update_chunk_bytes(webshell::AppHandle& app, DownloadSlot& slot, std::string_view bytes);
 
-// Checks the finished file, starts it and schedules the exit; answers its path.
-webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot);
+// Checks the finished file, starts it and schedules the exit after `exit_delay`
+// (shorter only in tests); answers its path.
+webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& slot,
+                                       std::chrono::milliseconds exit_delay = handoff_exit_delay);
 
 } // namespace kelva
