@@ -55,6 +55,8 @@ struct App::Impl {
 
 // wkg_web_context.cpp
 WebKitWebContext* create_web_context(App::Impl& impl);
+// wkg_cookie_store.cpp
+void keep_cookies(WebKitWebContext* context, const AppContext& app);
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { certificateDir } from './environment.mjs';
 import { pageFor } from './pages.mjs';
 
-function serve(request, response) {
+function servePage(request, response) {
   const body = pageFor(new URL(request.url, 'http://unused').pathname);
   response.writeHead(body === null ? 404 : 200, {
     'content-type': 'text/html; charset=utf-8',
@@ -24,7 +24,14 @@ function listen(server, port) {
   });
 }
 
-export async function startOrigins() {
+// `handlers` answer paths of a test's own, by pathname: (request, response, url).
+export async function startOrigins({ handlers = {} } = {}) {
+  const serve = (request, response) => {
+    const url = new URL(request.url, `https://${request.headers.host ?? 'unused'}`);
+    const handler = handlers[url.pathname];
+    if (handler) handler(request, response, url);
+    else servePage(request, response);
+  };
   const dir = certificateDir();
   const tls = { key: readFileSync(path.join(dir, 'server.key')), cert: readFileSync(path.join(dir, 'server.crt')) };
   const servers = [];

@@ -11,12 +11,13 @@ import { Session } from './webdriver.mjs';
 // each. By default a speech client stand-in that does nothing.
 const defaultTools = { 'spd-say': '#!/bin/sh\nexit 0\n' };
 
-// A private home for one run: its own caches, temporary directory and the
-// stand-ins on PATH, so that runs share no state.
-async function makeProfile(tools) {
+// A private home for one run: its own home, caches, temporary directory and
+// the stand-ins on PATH, so that runs share no state. A test that restarts the
+// shell as the same user makes one itself and hands it to each start.
+export async function makeProfile(tools = defaultTools) {
   const root = await mkdtemp(path.join(tmpdir(), 'kelva-e2e-shell-'));
   const dirs = Object.fromEntries(
-    ['bin', 'cache', 'config', 'data', 'runtime', 'tmp'].map((name) => [name, path.join(root, name)]),
+    ['bin', 'cache', 'config', 'data', 'home', 'runtime', 'tmp'].map((name) => [name, path.join(root, name)]),
   );
   for (const dir of Object.values(dirs)) await mkdir(dir, { mode: 0o700 });
   for (const [name, script] of Object.entries(tools)) {
@@ -24,7 +25,7 @@ async function makeProfile(tools) {
     await writeFile(tool, script);
     await chmod(tool, 0o755);
   }
-  return { root, ...dirs };
+  return { root, ...dirs, stop: () => rm(root, { recursive: true, force: true }) };
 }
 
 function environment(profile, display, systemPath, extra) {
@@ -32,6 +33,7 @@ function environment(profile, display, systemPath, extra) {
     ...process.env,
     PATH: systemPath ? `${profile.bin}:${process.env.PATH}` : profile.bin,
     DISPLAY: display,
+    HOME: profile.home,
     NO_AT_BRIDGE: '1',
     TMPDIR: profile.tmp,
     XDG_CACHE_HOME: profile.cache,
@@ -51,15 +53,16 @@ export async function runUndriven(binary, { display }) {
     exited: shell.exited,
     async stop() {
       await shell.stop();
-      await rm(profile.root, { recursive: true, force: true });
+      await profile.stop();
     },
   };
 }
 
 // `tools` replaces the stand-ins on PATH; with `systemPath` false they are all
 // that PATH holds, so that no program installed on this machine stands in.
-export async function startShell(binary, { display, tools = defaultTools, systemPath = true }) {
-  const profile = await makeProfile(tools);
+// A `profile` of the caller's is kept when the shell stops.
+export async function startShell(binary, { display, tools = defaultTools, systemPath = true, profile: given = null }) {
+  const profile = given ?? (await makeProfile(tools));
   const inspectorPort = await freePort();
   const shell = launch(binary, [], {
     env: environment(profile, display, systemPath, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` }),
@@ -71,7 +74,7 @@ export async function startShell(binary, { display, tools = defaultTools, system
     if (session && shell.running) await session.delete().catch(() => {});
     if (driver) await driver.stop();
     const status = await shell.stop();
-    await rm(profile.root, { recursive: true, force: true });
+    if (!given) await profile.stop();
     return status;
   }
 
@@ -90,6 +93,7 @@ export async function startShell(binary, { display, tools = defaultTools, system
     pid: shell.pid,
     session,
     tmpdir: profile.tmp,
+    profile,
     exited: shell.exited,
     get running() {
       return shell.running;
