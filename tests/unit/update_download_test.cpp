@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <future>
 #include <random>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using webshell::Outcome;
+using namespace std::chrono_literals;
 
 class UpdateDownload : public fakes::UpdateFixture {
 protected:
@@ -183,23 +187,118 @@ TEST_F(UpdateDownload, DeletedFileIsNotRecreated)
     EXPECT_EQ(app.emitted().size(), 1u);
 }
 
-TEST_F(UpdateDownload, FileReplacedByALinkIsNotFollowed)
+// What was put in the installer's place after begin and a first piece: the
+// file that must keep its bytes (the outside one unless said), and a reader's
+// descriptor when a named pipe needs one held open.
+struct Planted {
+    int reader = -1;
+    std::optional<fs::path> watched;
+};
+
+struct ReplacedFile {
+    const char* label;
+    std::function<Planted(const fs::path& installer, const fs::path& outside)> plant;
+    int chunk_error;
+    int begin_error; // 0: a begin of the same name may take the file over
+};
+
+void PrintTo(const ReplacedFile& row, std::ostream* out) { *out << row.label; }
+
+class UpdateReplacedFile : public UpdateDownload, public ::testing::WithParamInterface<ReplacedFile> {
+protected:
+    fs::path installer() const { return update_dir() / "a.deb"; }
+    fs::path outside() const { return tmp.path() / "victim"; }
+
+    // A call that still waits after 5 s fails the test; a reader is then
+    // opened so that an open waiting for one returns and the test can end.
+    Outcome bounded(const std::function<Outcome()>& call)
+    {
+        auto pending = std::async(std::launch::async, call);
+        if (pending.wait_for(5s) == std::future_status::ready) return pending.get();
+        ADD_FAILURE() << "the call was still waiting after 5 s";
+        const int reader = ::open(installer().c_str(), O_RDONLY | O_NONBLOCK);
+        Outcome late = pending.get();
+        if (reader >= 0) ::close(reader);
+        return late;
+    }
+};
+
+TEST_P(UpdateReplacedFile, PiecesAndBeginsDoNotReachIt)
 {
-    const fs::path target = tmp.path() / "victim";
-    fakes::write_file(target, "precious");
+    fakes::write_file(outside(), "precious");
     ASSERT_TRUE(begin("a.deb").ok());
-    fs::remove(update_dir() / "a.deb");
-    fs::create_symlink(target, update_dir() / "a.deb");
+    ASSERT_TRUE(chunk("ABC").ok());
+    const Planted planted = GetParam().plant(installer(), outside());
+    const fs::path watched = planted.watched.value_or(outside());
+    const std::string watched_before = fakes::read_file(watched);
 
-    const Outcome chunked = chunk("ABC");
+    const Outcome chunked = bounded([&] { return chunk("DEF"); });
     ASSERT_FALSE(chunked.ok());
-    EXPECT_EQ(chunked.error_text(), std::strerror(ELOOP));
-    EXPECT_EQ(fakes::read_file(target), "precious");
+    EXPECT_EQ(chunked.error_text(), std::strerror(GetParam().chunk_error));
+    EXPECT_EQ(slot.record->received, 3u);
+    EXPECT_EQ(app.emitted().size(), 1u);
+    if (GetParam().begin_error != 0) {
+        const Outcome begun = bounded([&] { return begin("a.deb"); });
+        ASSERT_FALSE(begun.ok());
+        EXPECT_EQ(begun.error_text(), std::strerror(GetParam().begin_error));
+        EXPECT_EQ(slot.record->received, 3u);
+    }
 
-    // A begin of the same name must not truncate through the link either.
-    EXPECT_EQ(begin("a.deb").error_text(), std::strerror(ELOOP));
-    EXPECT_EQ(fakes::read_file(target), "precious");
+    EXPECT_EQ(fakes::read_file(watched), watched_before);
+    if (planted.reader >= 0) {
+        char byte = 0;
+        EXPECT_LE(::read(planted.reader, &byte, 1), 0) << "bytes went into the pipe";
+        ::close(planted.reader);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, UpdateReplacedFile,
+    ::testing::Values(
+        ReplacedFile{"symbolic_link",
+                     [](const fs::path& installer, const fs::path& outside) {
+                         fs::remove(installer);
+                         fs::create_symlink(outside, installer);
+                         return Planted{};
+                     },
+                     ELOOP, ELOOP},
+        ReplacedFile{"hard_link_to_an_outside_file",
+                     [](const fs::path& installer, const fs::path& outside) {
+                         fs::remove(installer);
+                         fs::create_hard_link(outside, installer);
+                         return Planted{};
+                     },
+                     EMLINK, EMLINK},
+        ReplacedFile{"second_name_outside",
+                     [](const fs::path& installer, const fs::path& outside) {
+                         fs::remove(outside);
+                         fs::create_hard_link(installer, outside);
+                         return Planted{};
+                     },
+                     EMLINK, EMLINK},
+        ReplacedFile{"other_file_moved_in",
+                     [](const fs::path& installer, const fs::path& outside) {
+                         const fs::path other = outside.parent_path() / "other";
+                         fakes::write_file(other, "XYZ");
+                         fs::rename(other, installer);
+                         return Planted{.watched = installer};
+                     },
+                     ENOENT, 0},
+        ReplacedFile{"named_pipe_that_nobody_reads",
+                     [](const fs::path& installer, const fs::path&) {
+                         fs::remove(installer);
+                         EXPECT_EQ(::mkfifo(installer.c_str(), 0600), 0);
+                         return Planted{};
+                     },
+                     ENXIO, ENXIO},
+        ReplacedFile{"named_pipe_with_a_reader",
+                     [](const fs::path& installer, const fs::path&) {
+                         fs::remove(installer);
+                         EXPECT_EQ(::mkfifo(installer.c_str(), 0600), 0);
+                         return Planted{.reader = ::open(installer.c_str(), O_RDONLY | O_NONBLOCK), .watched = std::nullopt};
+                     },
+                     ENOENT, EINVAL}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UpdateDownload, EmitFailureDoesNotUndoThePiece)
 {

@@ -1,3 +1,4 @@
+#include "update/installer_launch.hpp"
 #include "update/update_commands.hpp"
 
 #include "fakes/fake_app_handle.hpp"
@@ -257,6 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::remove_all(installer_of(t).parent_path());
                     },
                     "incomplete download"},
+        RefusalCase{"file_replaced_by_one_of_the_same_size",
+                    [](UpdateInstall& t) {
+                        t.download("a.deb", "ABC");
+                        const fs::path other = t.tmp.path() / "other";
+                        fakes::write_file(other, "XYZ");
+                        fs::rename(other, installer_of(t));
+                    },
+                    "incomplete download"},
+        RefusalCase{"file_replaced_by_hard_link_to_an_outside_file",
+                    [](UpdateInstall& t) {
+                        const fs::path elsewhere = t.tmp.path() / "planted";
+                        fakes::write_file(elsewhere, "XYZ");
+                        t.download("a.deb", "ABC");
+                        fs::remove(installer_of(t));
+                        fs::create_hard_link(elsewhere, installer_of(t));
+                    },
+                    "incomplete download"},
+        RefusalCase{"file_with_a_second_name_outside",
+                    [](UpdateInstall& t) {
+                        t.download("a.deb", "ABC");
+                        fs::create_hard_link(installer_of(t), t.tmp.path() / "second-name");
+                    },
+                    "incomplete download"},
         RefusalCase{"file_replaced_by_link",
                     [](UpdateInstall& t) {
                         // A link's own size is the length of its target's path: make that match.
@@ -268,6 +292,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "incomplete download"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(UpdateInstall, FileSwappedAfterItsSizeWasReadIsNotStarted)
+{
+    download("shell.deb", "ABC");
+    const fs::path installer = installer_of(*this);
+    const fs::path other = tmp.path() / "other";
+    fakes::write_file(other, "XYZ");
+    fs::rename(other, installer);
+
+    auto directory = kelva::UpdateDirectory::open(installer.parent_path());
+    ASSERT_TRUE(directory.has_value()) << directory.error().text;
+    const auto launched = kelva::launch_installer(*directory, installer, slot.record->file);
+    ASSERT_FALSE(launched.has_value());
+    EXPECT_EQ(launched.error(), "incomplete download");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(record)) << "a program was started";
+}
 
 TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
 {

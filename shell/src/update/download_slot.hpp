@@ -1,6 +1,8 @@
 #pragma once
 // The one download under way, shared by the update commands.
 
+#include "update/file_identity.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +14,7 @@ struct DownloadRecord {
     std::filesystem::path path;
     std::uint64_t total = 0;    // announced size; 0 when the page announced none
     std::uint64_t received = 0; // decoded bytes appended since begin
+    FileIdentity file;          // the file that begin created at `path`
 };
 
 struct DownloadSlot {

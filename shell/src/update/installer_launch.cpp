@@ -3,6 +3,7 @@
 #include "update/installer_file.hpp"
 #include "update/installer_name.hpp"
 #include "update/path_text.hpp"
+#include "update/update_errors.hpp"
 
 namespace kelva {
 namespace {
@@ -29,12 +30,15 @@ ChildSpec installer_start_spec(const std::filesystem::path& installer)
 }
 
 std::expected<void, std::string> launch_installer(const UpdateDirectory& directory,
-                                                  const std::filesystem::path& installer)
+                                                  const std::filesystem::path& installer, const FileIdentity& file)
 {
+    const std::string name = installer.filename().native();
     if (kind_of(installer) == InstallerKind::appimage) {
-        auto made = make_user_executable(directory, installer.filename().native());
+        auto made = make_user_executable(directory, name, file);
         if (!made) return made;
     }
+    // The last look before the program runs: the file may have been swapped since its size was read.
+    if (!is_installer_file(directory, name, file)) return std::unexpected(std::string(incomplete_download));
     if (auto failure = start_detached(installer_start_spec(installer))) return std::unexpected(*failure);
     return {};
 }

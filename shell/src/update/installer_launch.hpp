@@ -2,6 +2,7 @@
 // Starting a downloaded installer the way its kind is started.
 
 #include "os/child_process.hpp"
+#include "update/file_identity.hpp"
 #include "update/update_directory.hpp"
 
 #include <expected>
@@ -14,9 +15,10 @@ namespace kelva {
 // output goes to the null device.
 ChildSpec installer_start_spec(const std::filesystem::path& installer);
 
-// Starts `installer`, a file of `directory`, without waiting for it. An AppImage
-// is made executable by its owner first. Returns the system's description of a failure.
+// Starts `installer`, a file of `directory`, without waiting for it, once it is
+// still the file `file` that the download wrote. An AppImage is made executable
+// by its owner first. Returns the description of a failure.
 std::expected<void, std::string> launch_installer(const UpdateDirectory& directory,
-                                                  const std::filesystem::path& installer);
+                                                  const std::filesystem::path& installer, const FileIdentity& file);
 
 } // namespace kelva

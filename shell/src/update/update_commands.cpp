@@ -7,14 +7,12 @@
 #include "update/path_text.hpp"
 #include "update/progress.hpp"
 #include "update/update_directory.hpp"
+#include "update/update_errors.hpp"
 
 #include <exception>
 
 namespace kelva {
 namespace {
-
-constexpr const char* no_download = "no download in progress";
-constexpr const char* incomplete_download = "incomplete download";
 
 void emit_progress(webshell::AppHandle& app, std::uint64_t received, std::uint64_t total)
 {
@@ -29,7 +27,7 @@ std::expected<void, std::string> append_to_record(const DownloadRecord& record, 
 {
     auto directory = UpdateDirectory::open(record.path.parent_path());
     if (!directory) return std::unexpected(directory.error().text);
-    return append_to_file(*directory, record.path.filename().native(), bytes);
+    return append_to_file(*directory, record.path.filename().native(), record.file, bytes);
 }
 
 } // namespace
@@ -40,14 +38,14 @@ webshell::Outcome kelva_update_begin(DownloadSlot& slot, const std::string& file
     if (!name) return webshell::Outcome::error(name.error());
     auto directory = UpdateDirectory::prepare();
     if (!directory) return webshell::Outcome::error(directory.error().text);
-    if (auto created = create_empty_file(*directory, *name); !created)
-        return webshell::Outcome::error(created.error());
+    const auto created = create_empty_file(*directory, *name);
+    if (!created) return webshell::Outcome::error(created.error());
 
     std::filesystem::path path = directory->path() / *name;
     const std::string reply = path_text(path);
     {
         std::lock_guard guard(slot.lock);
-        slot.record = DownloadRecord{std::move(path), total, 0};
+        slot.record = DownloadRecord{std::move(path), total, 0, *created};
     }
     return webshell::Outcome::result(reply);
 }
@@ -93,11 +91,11 @@ webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& s
             return webshell::Outcome::error(incomplete_download);
         return webshell::Outcome::error(directory.error().text);
     }
-    const auto size = regular_file_size(*directory, record.path.filename().native());
+    const auto size = installer_file_size(*directory, record.path.filename().native(), record.file);
     if (!size || *size == 0 || *size != record.received) return webshell::Outcome::error(incomplete_download);
     if (record.total != 0 && record.total != record.received) return webshell::Outcome::error("size mismatch");
 
-    if (auto launched = launch_installer(*directory, record.path); !launched)
+    if (auto launched = launch_installer(*directory, record.path, record.file); !launched)
         return webshell::Outcome::error(launched.error());
     exit_after(app, exit_delay, 0);
     return webshell::Outcome::result(path_text(record.path));
