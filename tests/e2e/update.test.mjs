@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readdir, readFile, stat } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { constants, link, open, readdir, readFile, rename, stat, unlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
 
 import { argvRecorder, recordedRuns, waitForRuns } from './lib/argv_log.mjs';
@@ -381,5 +383,74 @@ describe('one shell that keeps running', () => {
     assert.ok(bytes.equals(withoutThird) || bytes.equals(withThird), `the file holds ${bytes.length} unexpected bytes`);
     assert.deepEqual(reply, { ok: true, value: bytes.length });
     await assertStillServing();
+  });
+});
+
+// Someone with the user's rights puts another file in the installer's place
+// between the page's calls.
+describe('an installer file swapped under the shell', () => {
+  const group = new Teardown();
+  let shell;
+  let session;
+  let directory;
+  let log;
+  before(async () => {
+    log = scratch.path('swapped.argv');
+    const options = { display, tools: { 'xdg-open': argvRecorder(log) }, systemPath: false };
+    shell = group.add(await startShell(shellBinary('kelva_workspace_admin'), options));
+    ({ session } = shell);
+    directory = updateDirectoryOf(shell);
+    await session.navigate(panelPage);
+  });
+  after(() => group.run());
+
+  async function begun(filename, total) {
+    assert.equal((await invokeIn(session, 'kelva_update_begin', { filename, total })).ok, true);
+    assert.deepEqual(await invokeIn(session, 'kelva_update_chunk', { data: 'QUJD' }), { ok: true, value: 3 });
+    return path.join(directory, filename);
+  }
+
+  it('a hard link to an outside file in its place gets no piece', async () => {
+    const installer = await begun('linked.deb', 6);
+    const outside = scratch.path('outside');
+    await writeFile(outside, 'precious');
+    await unlink(installer);
+    await link(outside, installer);
+    assert.deepEqual(await invokeIn(session, 'kelva_update_chunk', { data: 'REVG' }), {
+      ok: false,
+      error: 'Too many links',
+    });
+    assert.equal((await readFile(outside)).toString(), 'precious');
+  });
+
+  it('another file of the same size in its place is not started', async () => {
+    const installer = await begun('swapped.deb', 3);
+    const other = scratch.path('other');
+    await writeFile(other, 'XYZ');
+    await rename(other, installer);
+    assert.deepEqual(await invokeIn(session, 'kelva_update_install'), { ok: false, error: 'incomplete download' });
+    await sleep(1500);
+    assert.deepEqual(await recordedRuns(log), [], 'xdg-open was started');
+    assert.equal(shell.running, true, `the shell exited:\n${shell.stderr}`);
+  });
+
+  it('a named pipe in its place is refused at once and later commands are answered', async () => {
+    const installer = await begun('piped.deb', 6);
+    await unlink(installer);
+    await promisify(execFile)('mkfifo', ['-m', '600', installer]);
+    const outcomes = await inPage(
+      session,
+      `const settle = (command, args) => Promise.race([
+         shell.invoke(command, args).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })),
+         new Promise((resolve) => setTimeout(() => resolve({ pending: true }), 3000)),
+       ]);
+       return [await settle('kelva_update_chunk', { data: 'REVG' }), await settle('tts_available', {})];`,
+    );
+    // A shell stuck opening the pipe needs a reader to let go of it.
+    await (await open(installer, constants.O_RDONLY | constants.O_NONBLOCK)).close();
+    const [piece, speech] = outcomes;
+    assert.deepEqual(piece, { ok: false, error: 'No such device or address' });
+    // Without "which" on this PATH the answer is false; what matters is that there is one.
+    assert.deepEqual(speech, { ok: true, value: false });
   });
 });
