@@ -39,8 +39,23 @@
     // An engine without the property has nothing to guard.
   }
 
-  // This frame's event stream: one streamed response, one JSON line per event.
+  // This frame's event stream: one streamed response, one JSON line per event,
+  // and the listeners it serves. The shell closes a stream whose frame reads it
+  // too slowly; a new one is then opened and every listener subscribed again
+  // (events emitted in between are lost).
   let stream = null;
+  const listeners = new Map(); // our id -> { event, handler, remote: the shell's id or null }
+  let nextListener = 1;
+  const later = setTimeout;
+  // The shell keeps one stream per frame: a frame's new stream replaces its old one.
+  const frameName = (() => {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+  })();
+  const firstReopenDelay = 50;
+  const longestReopenDelay = 5000;
+  let reopenDelay = firstReopenDelay;
 
   // A string argument this long travels after the JSON, behind a NUL, as raw
   // text: neither side then escapes or scans it as JSON.
@@ -148,23 +163,23 @@
   }
 
   function report(error) {
-    setTimeout(() => {
+    later(() => {
       throw error;
     });
   }
 
   function deliver(current, message) {
-    for (const id of message.listeners || []) {
-      const handler = current.handlers.get(id);
-      const event = { event: message.event, id, payload: message.payload };
-      if (!handler) {
+    for (const remote of message.listeners || []) {
+      const local = current.byRemote.get(remote);
+      const record = local === undefined ? undefined : listeners.get(local);
+      if (!record) {
         // The listener's own reply has not settled yet; keep the event for it.
-        if (!current.early.has(id)) current.early.set(id, []);
-        current.early.get(id).push(event);
+        if (!current.early.has(remote)) current.early.set(remote, []);
+        current.early.get(remote).push(message);
         continue;
       }
       try {
-        handler(event);
+        record.handler({ event: message.event, id: local, payload: message.payload });
       } catch (error) {
         report(error);
       }
@@ -172,83 +187,154 @@
   }
 
   function closeStream(current) {
+    if (current.closed) return;
     current.closed = true;
     for (const waiter of current.waiters.splice(0)) waiter.resolve();
     if (stream === current) stream = null;
+  }
+
+  // After a stream has ended, its listeners move to a new one; a stream that
+  // keeps ending at once is retried less and less often.
+  function reopenLater() {
+    if (stream || listeners.size === 0) return;
+    const delay = reopenDelay;
+    reopenDelay = Math.min(reopenDelay * 2, longestReopenDelay);
+    later(() => {
+      if (stream || listeners.size === 0) return;
+      openStream().then(
+        (current) => {
+          for (const [local, record] of listeners) {
+            record.remote = null;
+            subscribe(current, local).catch(() => {});
+          }
+        },
+        () => {},
+      );
+    }, delay);
   }
 
   function readLines(current, response, ready, failed) {
     const reader = response.body.getReader();
     const decoder = new Decoder();
     let buffer = '';
+    const end = (reason) => {
+      closeStream(current);
+      failed(reason);
+      reopenLater();
+    };
     const pump = () =>
-      reader.read().then(({ done, value }) => {
-        if (done) {
-          closeStream(current);
-          failed('event stream closed');
-          return;
-        }
-        buffer += decoder.decode(value, { stream: true });
-        let newline;
-        while ((newline = buffer.indexOf('\n')) >= 0) {
-          const message = parse(buffer.slice(0, newline));
-          buffer = buffer.slice(newline + 1);
-          current.lines += 1;
-          if (current.id === null) {
-            current.id = message.stream;
-            ready(current);
-          } else {
-            deliver(current, message);
+      reader.read().then(
+        ({ done, value }) => {
+          try {
+            if (done) {
+              end('event stream closed');
+              return;
+            }
+            buffer += decoder.decode(value, { stream: true });
+            let newline;
+            while ((newline = buffer.indexOf('\n')) >= 0) {
+              const message = parse(buffer.slice(0, newline));
+              buffer = buffer.slice(newline + 1);
+              current.lines += 1;
+              if (current.id === null) {
+                current.id = message.stream;
+                ready(current);
+              } else {
+                reopenDelay = firstReopenDelay;
+                deliver(current, message);
+              }
+            }
+            current.waiters = current.waiters.filter((waiter) => {
+              if (waiter.lines > current.lines) return true;
+              waiter.resolve();
+              return false;
+            });
+          } catch (error) {
+            // A line we cannot read: this stream is no use any more, and no call may wait on it.
+            reader.cancel().catch(() => {});
+            end(`event stream failed: ${error && error.message ? error.message : error}`);
+            return;
           }
-        }
-        current.waiters = current.waiters.filter((waiter) => {
-          if (waiter.lines > current.lines) return true;
-          waiter.resolve();
-          return false;
-        });
-        pump();
-      }, (error) => {
-        closeStream(current);
-        failed(String(error));
-      });
+          pump();
+        },
+        (error) => end(String(error)),
+      );
     pump();
   }
 
   function openStream() {
     if (stream) return stream.ready;
-    const current = { id: null, lines: 0, waiters: [], handlers: new Map(), early: new Map(), closed: false };
+    const current = {
+      id: null,
+      lines: 0,
+      waiters: [],
+      byRemote: new Map(),
+      early: new Map(),
+      closed: false,
+    };
     stream = current;
     current.ready = new Promise((ready, failed) => {
-      post('event.stream', { args: {} }).then((response) => {
-        const type = response.headers.get('content-type') || '';
-        if (type.startsWith('application/x-ndjson')) {
-          readLines(current, response, ready, failed);
-          return;
-        }
-        // A refusal comes back as an ordinary reply.
-        closeStream(current);
-        response.json().then((reply) => failed(reply.error), () => failed('event stream refused'));
-      }, (error) => {
-        closeStream(current);
-        failed(`event stream failed: ${error && error.message ? error.message : error}`);
-      });
+      post('event.stream', { args: { frame: frameName } }).then(
+        (response) => {
+          const type = response.headers.get('content-type') || '';
+          if (type.startsWith('application/x-ndjson')) {
+            readLines(current, response, ready, failed);
+            return;
+          }
+          // A refusal comes back as an ordinary reply.
+          closeStream(current);
+          response.json().then(
+            (reply) => failed(reply.error),
+            () => failed('event stream refused'),
+          );
+        },
+        (error) => {
+          closeStream(current);
+          failed(`event stream failed: ${error && error.message ? error.message : error}`);
+        },
+      );
     });
     return current.ready;
   }
 
+  // Subscribes our listener `local` on `current`; what arrived for it before the reply is delivered then.
+  function subscribe(current, local) {
+    const record = listeners.get(local);
+    return invoke('event.listen', { event: record.event, stream: current.id }).then((remote) => {
+      const early = current.early.get(remote) || [];
+      current.early.delete(remote);
+      if (!listeners.has(local)) {
+        // Taken back while the reply was on its way.
+        if (!current.closed) invoke('event.unlisten', { id: remote }).catch(() => {});
+        return;
+      }
+      if (current.closed) return;
+      record.remote = remote;
+      current.byRemote.set(remote, local);
+      for (const message of early) deliver(current, { ...message, listeners: [remote] });
+    });
+  }
+
   function unlisten(id) {
-    if (stream) stream.handlers.delete(id);
-    return invoke('event.unlisten', { id });
+    const record = listeners.get(id);
+    listeners.delete(id);
+    if (!record || record.remote === null || !stream || stream.closed) return Promise.resolve();
+    stream.byRemote.delete(record.remote);
+    return invoke('event.unlisten', { id: record.remote });
   }
 
   async function listen(event, handler) {
     if (typeof handler !== 'function') throw 'listen needs a handler function';
     const current = await openStream();
-    const id = await invoke('event.listen', { event, stream: current.id });
-    current.handlers.set(id, handler);
-    for (const early of current.early.get(id) || []) deliver(current, { event: early.event, listeners: [id], payload: early.payload });
-    current.early.delete(id);
-    return () => unlisten(id);
+    const local = nextListener++;
+    listeners.set(local, { event, handler, remote: null });
+    try {
+      await subscribe(current, local);
+    } catch (error) {
+      listeners.delete(local);
+      throw error;
+    }
+    return () => unlisten(local);
   }
 
   const api = Object.freeze({

@@ -1,3 +1,4 @@
+#include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace webshell {
 namespace {
@@ -30,8 +32,8 @@ gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string prefix = std::string(call_scheme) + ":";
-    if (!uri || g_ascii_strncasecmp(uri, prefix.c_str(), prefix.size()) != 0) return FALSE;
+    const std::size_t length = std::strlen(call_scheme);
+    if (!uri || g_ascii_strncasecmp(uri, call_scheme, length) != 0 || uri[length] != ':') return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -115,6 +117,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
 
     impl_->windows.emplace(options.label, window);
     impl_->views.emplace(view, ViewEntry{options.label, options.webview_label, window});
+    track_documents(*impl_, view);
 
     struct Closing {
         Impl* impl;
@@ -122,12 +125,16 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         WebKitWebView* view;
     };
     g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* closing = static_cast<Closing*>(data);
-        Impl& impl = *closing->impl;
-        impl.streams.forget_view(closing->view);
-        impl.views.erase(closing->view);
-        impl.windows.erase(closing->label);
-        if (impl.windows.empty() && impl.loop_running) impl.quit(0);
+        guard_callback("window destroyed", [data] {
+            auto* closing = static_cast<Closing*>(data);
+            Impl& impl = *closing->impl;
+            impl.streams.forget_view(closing->view);
+            if (auto entry = impl.views.find(closing->view); entry != impl.views.end())
+                entry->second.document->store(false);
+            impl.views.erase(closing->view);
+            impl.windows.erase(closing->label);
+            if (impl.windows.empty() && impl.loop_running) impl.quit(0);
+        });
     }), new Closing{impl_.get(), options.label, view},
                           [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
 

@@ -5,6 +5,8 @@
 #include "webshell/builder.hpp"
 
 #include "glib_main_queue.hpp"
+#include "wkg_body_reader.hpp"
+#include "wkg_pending_call.hpp"
 #include "serial_worker.hpp"
 #include "wkg_event_streams.hpp"
 
@@ -22,10 +24,14 @@ inline constexpr const char* asset_scheme = "kelva-app";
 inline constexpr const char* call_scheme = "kelva-ipc";
 inline constexpr std::string_view asset_origin = "kelva-app://localhost";
 
+// Bytes that the bodies of calls may hold at once, beyond the oldest one.
+inline constexpr std::size_t call_bodies_held_at_once = 64u * 1024u * 1024u;
+
 struct ViewEntry {
     std::string window_label;
     std::string webview_label;
     GtkWindow* window;
+    DocumentLife document = std::make_shared<std::atomic<bool>>(true);
 };
 
 struct App::Impl {
@@ -40,6 +46,7 @@ struct App::Impl {
     std::map<WebKitWebView*, ViewEntry> views;
     EventStreams streams;
     MainQueue main_queue;
+    BodyReads body_reads{main_queue, call_bodies_held_at_once};
     SerialWorker worker;
     std::atomic<bool> loop_running{false};
     int exit_code = 0;
@@ -61,6 +68,8 @@ void keep_cookies(WebKitWebContext* context, const AppContext& app);
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp
 void serve_call(WebKitURISchemeRequest* request, App::Impl& impl);
+// Marks the calls of a page as orphaned when the view commits the next one.
+void track_documents(App::Impl& impl, WebKitWebView* view);
 // wkg_automation.cpp
 bool automation_enabled();
 void enable_automation(App::Impl& impl, WebKitWebContext* context);

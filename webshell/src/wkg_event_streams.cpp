@@ -1,5 +1,6 @@
 #include "wkg_event_streams.hpp"
 
+#include "callback_guard.hpp"
 #include "wkg_reply.hpp"
 
 #include <gio/gunixinputstream.h>
@@ -30,9 +31,28 @@ EventStreams::~EventStreams()
     for (const auto& id : ids) close(id);
 }
 
-std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeRequest* request, WebKitWebView* view,
-                                                           const std::string& origin)
+void EventStreams::make_room(WebKitWebView* view, const std::string& origin, const std::string& frame)
 {
+    std::vector<std::string> replaced;
+    const Stream* oldest = nullptr;
+    std::size_t of_view = 0;
+    for (const auto& [id, stream] : streams_) {
+        if (stream->view != view) continue;
+        if (stream->origin == origin && stream->frame == frame) {
+            replaced.push_back(id);
+            continue;
+        }
+        ++of_view;
+        if (!oldest || stream->serial < oldest->serial) oldest = stream.get();
+    }
+    if (oldest && of_view + 1 > max_streams_per_view) replaced.push_back(oldest->id);
+    for (const auto& id : replaced) close(id);
+}
+
+std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeRequest* request, WebKitWebView* view,
+                                                           const std::string& origin, const std::string& frame)
+{
+    make_room(view, origin, frame);
     // A socket rather than a pipe: writes to a gone reader fail with EPIPE
     // (MSG_NOSIGNAL) instead of raising SIGPIPE.
     int fds[2];
@@ -45,6 +65,8 @@ std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeReques
     stream->id = id_text.get();
     stream->view = view;
     stream->origin = origin;
+    stream->frame = frame;
+    stream->serial = next_serial_++;
     stream->fd = fds[1];
     const std::string id = stream->id;
 
@@ -125,7 +147,14 @@ void EventStreams::forget_view(WebKitWebView* view)
 
 void EventStreams::write_line(Stream& stream, const Json& line)
 {
-    stream.pending += line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (stream.closing) return;
+    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (stream.pending.size() + text.size() + 1 > max_stream_backlog) {
+        // A reader this far behind would make us hold events without end.
+        close_later(stream.id);
+        return;
+    }
+    stream.pending += text;
     stream.pending += '\n';
     ++stream.lines;
     flush(stream);
@@ -148,34 +177,47 @@ void EventStreams::flush(Stream& stream)
             }
             return;
         }
-        // The frame is gone: its listeners go with it, once this call has returned.
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-            auto* watch = static_cast<WatchData*>(data);
-            watch->owner->close(watch->id);
-            return G_SOURCE_REMOVE;
-        }, new WatchData{this, stream.id}, [](gpointer owned) { delete static_cast<WatchData*>(owned); });
-        stream.pending.clear();
+        // The frame is gone: its listeners go with it.
+        close_later(stream.id);
         return;
     }
+}
+
+// Once the caller has returned: emit() may be walking the listeners.
+void EventStreams::close_later(const std::string& id)
+{
+    auto found = streams_.find(id);
+    if (found == streams_.end() || found->second->closing) return;
+    found->second->closing = true;
+    found->second->pending.clear();
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+        auto* watch = static_cast<WatchData*>(data);
+        guard_callback("event stream closing", [watch] { watch->owner->close(watch->id); });
+        return G_SOURCE_REMOVE;
+    }, new WatchData{this, id}, [](gpointer owned) { delete static_cast<WatchData*>(owned); });
 }
 
 gboolean EventStreams::on_writable(int, GIOCondition, void* data)
 {
     auto* watch = static_cast<WatchData*>(data);
-    auto found = watch->owner->streams_.find(watch->id);
-    if (found == watch->owner->streams_.end()) return G_SOURCE_REMOVE;
-    Stream& stream = *found->second;
-    stream.out_watch = 0; // flush() adds a new watch if it must wait again
-    watch->owner->flush(stream);
+    guard_callback("event stream writable", [watch] {
+        auto found = watch->owner->streams_.find(watch->id);
+        if (found == watch->owner->streams_.end()) return;
+        Stream& stream = *found->second;
+        stream.out_watch = 0; // flush() adds a new watch if it must wait again
+        watch->owner->flush(stream);
+    });
     return G_SOURCE_REMOVE;
 }
 
 gboolean EventStreams::on_hangup(int, GIOCondition, void* data)
 {
     auto* watch = static_cast<WatchData*>(data);
-    auto found = watch->owner->streams_.find(watch->id);
-    if (found != watch->owner->streams_.end()) found->second->hup_watch = 0;
-    watch->owner->close(watch->id);
+    guard_callback("event stream hang-up", [watch] {
+        auto found = watch->owner->streams_.find(watch->id);
+        if (found != watch->owner->streams_.end()) found->second->hup_watch = 0;
+        watch->owner->close(watch->id);
+    });
     return G_SOURCE_REMOVE;
 }
 

@@ -1,3 +1,4 @@
+#include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
 
 namespace webshell {
@@ -12,12 +13,14 @@ WebKitWebContext* create_web_context(App::Impl& impl)
     webkit_web_context_register_uri_scheme(
         context, asset_scheme,
         [](WebKitURISchemeRequest* request, gpointer data) {
-            serve_asset(request, *static_cast<App::Impl*>(data)->context);
+            guard_callback("asset request", [&] { serve_asset(request, *static_cast<App::Impl*>(data)->context); });
         },
         &impl, nullptr);
     webkit_web_context_register_uri_scheme(
         context, call_scheme,
-        [](WebKitURISchemeRequest* request, gpointer data) { serve_call(request, *static_cast<App::Impl*>(data)); },
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            guard_callback("call", [&] { serve_call(request, *static_cast<App::Impl*>(data)); });
+        },
         &impl, nullptr);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
