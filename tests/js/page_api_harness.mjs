@@ -1,0 +1,122 @@
+// Runs the page API script in a fresh script context with a fake `fetch` that
+// stands for the shell: the test answers each call and writes the frame's
+// event stream line by line.
+import { readFileSync } from "node:fs";
+import vm from "node:vm";
+
+const scriptPath = new URL("../../webshell/js/page_api.js", import.meta.url);
+const scriptText = readFileSync(scriptPath, "utf8");
+
+export const endpoint = "kelva-ipc://localhost/";
+
+// One call as the shell received it: the command, the raw body and its parts.
+export class ReceivedCall {
+  constructor(url, body) {
+    this.command = decodeURIComponent(url.slice(endpoint.length));
+    this.body = body;
+    const bytes = typeof body === "string" ? Buffer.from(body, "utf8") : Buffer.from(body);
+    const nul = bytes.indexOf(0);
+    this.head = JSON.parse(bytes.subarray(0, nul < 0 ? bytes.length : nul).toString("utf8"));
+    this.rest = nul < 0 ? null : bytes.subarray(nul + 1);
+  }
+}
+
+export class FakeShellChannel {
+  // `answer(call)` gives { value } or { error }, and optionally `n`; by default every call fulfils with null.
+  constructor({ base64Arguments = {}, withFromBase64 = false, answer } = {}) {
+    this.calls = [];
+    this.streams = [];
+    this.answer = answer ?? (() => ({ value: null }));
+    const source = scriptText.replace("/*BASE64_ARGUMENTS*/ {}", JSON.stringify(base64Arguments));
+    const window = {
+      fetch: (url, init) => this.fetch(url, init),
+    };
+    this.window = window;
+    this.context = vm.createContext({ window, setTimeout, crypto, TextDecoder, TextEncoder, encodeURIComponent });
+    if (withFromBase64)
+      vm.runInContext(
+        "Uint8Array.fromBase64 = function (text) { return Uint8Array.from(decode(text)); }",
+        Object.assign(this.context, { decode: (text) => strictBase64(text) }),
+      );
+    vm.runInContext(source, this.context);
+    this.api = window.kelvaShell;
+  }
+
+  fetch(url, init) {
+    const call = new ReceivedCall(url, init.body);
+    this.calls.push(call);
+    if (call.command === "event.stream") return Promise.resolve(this.openStream(call));
+    return Promise.resolve(this.answer(call)).then((answer) => {
+      if ("fetchFails" in answer) throw new TypeError(answer.fetchFails);
+      const reply = "error" in answer ? { ok: false, error: answer.error } : { ok: true, value: answer.value };
+      reply.n = answer.n ?? 0;
+      return new Response(JSON.stringify(reply), { headers: { "content-type": "application/json" } });
+    });
+  }
+
+  openStream(call) {
+    let controller;
+    const body = new ReadableStream({ start: (c) => (controller = c) });
+    const stream = {
+      id: `stream-${this.streams.length + 1}`,
+      frame: call.head.args.frame,
+      lines: 0,
+      write: (text) => controller.enqueue(new TextEncoder().encode(text)),
+      line(message) {
+        this.lines += 1;
+        this.write(`${JSON.stringify(message)}\n`);
+      },
+      close: () => controller.close(),
+    };
+    this.streams.push(stream);
+    stream.line({ stream: stream.id });
+    return new Response(body, { headers: { "content-type": "application/x-ndjson" } });
+  }
+
+  // `args` as the page's own realm would make it (the page API treats objects of other realms as not plain).
+  local(args) {
+    return args === undefined ? undefined : vm.runInContext(`JSON.parse(${JSON.stringify(JSON.stringify(args))})`, this.context);
+  }
+
+  // Invokes through the page API with arguments made in the page's realm.
+  invoke(command, args) {
+    return this.api.invoke(command, this.local(args));
+  }
+
+  callsOf(command) {
+    return this.calls.filter((call) => call.command === command);
+  }
+}
+
+// The strict decoder a page engine would use: whitespace other than form feed skipped, bad text refused.
+function strictBase64(text) {
+  const clean = text.replace(/[\t\n\r ]/g, "");
+  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(clean) || clean.length % 4 === 1) throw new SyntaxError("bad base64");
+  return Buffer.from(clean, "base64");
+}
+
+// Lets every settled promise run its handlers, and timers of 0 ms fire.
+export function settle(ms = 0) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The promise's outcome, or "pending" when it has not settled within `ms`.
+export function outcomeWithin(promise, ms = 500) {
+  return Promise.race([
+    promise.then(
+      (value) => ({ value }),
+      (error) => ({ error }),
+    ),
+    new Promise((resolve) => setTimeout(() => resolve("pending"), ms)),
+  ]);
+}
+
+// Waits until `check()` is true, for at most `ms`.
+export async function until(check, ms = 2000) {
+  const deadline = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > deadline) return false;
+    await settle(5);
+  }
+  return true;
+}
