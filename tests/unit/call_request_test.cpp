@@ -21,6 +21,13 @@ TEST(CallRequest, CommandNameComesFromThePath)
     EXPECT_FALSE(webshell::command_from_path("tts_speak"));
     // An escaped NUL cannot be a command name.
     EXPECT_FALSE(webshell::command_from_path("/tts%00speak"));
+    // Escapes are two hex digits of either case; anything shorter is refused.
+    EXPECT_EQ(webshell::command_from_path("/a%2fb%2Fc%41"), "a/b/cA");
+    EXPECT_EQ(webshell::command_from_path("/%25"), "%");
+    EXPECT_EQ(webshell::command_from_path("/%C3%A9"), "\xC3\xA9");
+    EXPECT_EQ(webshell::command_from_path("/%ff"), "\xFF");
+    for (const char* broken : {"/%", "/%4", "/a%g1", "/%1g", "/x%"}) EXPECT_FALSE(webshell::command_from_path(broken)) << broken;
+    EXPECT_FALSE(webshell::command_from_path(std::string_view("/a\0b", 4)));
 }
 
 // A NUL ends the JSON head; the rest is the raw text of the argument named by "tail".

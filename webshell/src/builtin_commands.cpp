@@ -3,33 +3,23 @@
 #include "webshell/arguments.hpp"
 #include "webshell/facilities.hpp"
 
-#include <glib.h>
+#include "slash_paths.hpp"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace webshell {
 namespace {
 
-using GCharPtr = std::unique_ptr<char, decltype(&g_free)>;
-
-Outcome text_result(char* owned)
-{
-    GCharPtr text(owned, g_free);
-    return Outcome::result(std::string(text.get()));
-}
-
 // A pure function of one string argument `path`.
 std::optional<Outcome> path_function(std::string_view command, const Json& args)
 {
     auto path = take_string(args, command, "path");
     if (!path) return Outcome::error(path.error());
-    if (command == "path.basename") return text_result(g_path_get_basename(path->c_str()));
-    if (command == "path.dirname") return text_result(g_path_get_dirname(path->c_str()));
+    if (command == "path.basename") return Outcome::result(slash_basename(*path));
+    if (command == "path.dirname") return Outcome::result(slash_dirname(*path));
     // path.extname: the part of the last component from its last dot, "" when none.
-    GCharPtr base(g_path_get_basename(path->c_str()), g_free);
-    const std::string name(base.get());
+    const std::string name = slash_basename(*path);
     const auto dot = name.rfind('.');
     return Outcome::result(dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot));
 }
@@ -47,10 +37,7 @@ std::optional<Outcome> path_join(const Json& args)
             return Outcome::error(argument_error("path.join", "parts", "expected a non-empty array of strings"));
         parts.push_back(part.get<std::string>());
     }
-    std::vector<char*> pointers;
-    for (auto& part : parts) pointers.push_back(part.data());
-    pointers.push_back(nullptr);
-    return text_result(g_build_filenamev(pointers.data()));
+    return Outcome::result(slash_join(parts));
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "webshell/call_request.hpp"
 
-#include <glib.h>
+#include "webshell/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace webshell {
@@ -12,12 +11,20 @@ namespace {
 
 constexpr std::string_view malformed = "malformed call: ";
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::optional<unsigned> hex4(std::string_view text, std::size_t at)
 {
     if (at + 4 > text.size()) return std::nullopt;
     unsigned value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = g_ascii_xdigit_value(text[i]);
+        const int digit = hex_digit_value(text[i]);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -69,16 +76,15 @@ std::size_t ascii_words(std::string_view text)
     return at;
 }
 
-// UTF-8 that may hold NULs, which the GLib check alone would refuse. Tails
-// are mostly Base64, so ASCII is passed a word at a time.
+// Tails are mostly Base64, so ASCII is passed a word at a time. NULs are text.
 bool is_text(std::string_view text)
 {
     while (!text.empty()) {
         text.remove_prefix(ascii_words(text));
-        const char* end = nullptr;
-        if (g_utf8_validate_len(text.data(), text.size(), &end)) return true;
-        if (*end != '\0') return false;
-        text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+        if (text.empty()) return true;
+        const Utf8Step step = next_utf8_step(text);
+        if (!step.valid) return false;
+        text.remove_prefix(step.length);
     }
     return true;
 }
@@ -88,10 +94,22 @@ bool is_text(std::string_view text)
 std::optional<std::string> command_from_path(std::string_view path)
 {
     if (path.size() < 2 || path.front() != '/') return std::nullopt;
-    const std::string escaped(path.substr(1));
-    std::unique_ptr<char, decltype(&g_free)> name(g_uri_unescape_string(escaped.c_str(), nullptr), g_free);
-    if (!name) return std::nullopt;
-    return std::string(name.get());
+    // A name with a NUL, decoded or raw, is no command name.
+    std::string name;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '%') {
+            if (i + 2 >= path.size()) return std::nullopt;
+            const int high = hex_digit_value(path[i + 1]);
+            const int low = hex_digit_value(path[i + 2]);
+            if (high < 0 || low < 0) return std::nullopt;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (c == '\0') return std::nullopt;
+        name += c;
+    }
+    return name;
 }
 
 std::string replace_lone_surrogates(std::string_view json)

@@ -1,29 +1,11 @@
 #include "update/path_text.hpp"
 
+#include "webshell/utf8.hpp"
+
 namespace kelva {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-struct LeadByte {
-    int continuation_bytes; // 0: not a valid lead byte
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-};
-
-// Narrower second-byte ranges exclude overlong forms, surrogates and code
-// points above U+10FFFF.
-LeadByte classify_lead(unsigned char b)
-{
-    if (b >= 0xC2 && b <= 0xDF) return {1};
-    if (b == 0xE0) return {2, 0xA0, 0xBF};
-    if (b == 0xED) return {2, 0x80, 0x9F};
-    if (b >= 0xE1 && b <= 0xEF) return {2};
-    if (b == 0xF0) return {3, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {3};
-    if (b == 0xF4) return {3, 0x80, 0x8F};
-    return {0};
-}
 
 } // namespace
 
@@ -31,29 +13,13 @@ std::string to_valid_utf8(std::string_view bytes)
 {
     std::string text;
     text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++at;
-            continue;
-        }
-        const LeadByte shape = classify_lead(lead);
-        std::size_t end = at + 1;
-        for (int k = 0; k < shape.continuation_bytes && end < bytes.size(); ++k, ++end) {
-            const auto next = static_cast<unsigned char>(bytes[end]);
-            const unsigned char low = k == 0 ? shape.second_low : 0x80;
-            const unsigned char high = k == 0 ? shape.second_high : 0xBF;
-            if (next < low || next > high) break;
-        }
-        const bool complete = shape.continuation_bytes > 0 &&
-                              end - at == static_cast<std::size_t>(shape.continuation_bytes) + 1;
-        if (complete)
-            text.append(bytes.substr(at, end - at));
+    while (!bytes.empty()) {
+        const webshell::Utf8Step step = webshell::next_utf8_step(bytes);
+        if (step.valid)
+            text.append(bytes.substr(0, step.length));
         else
             text.append(replacement_character);
-        at = end;
+        bytes.remove_prefix(step.length);
     }
     return text;
 }
