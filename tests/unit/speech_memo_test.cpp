@@ -3,10 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+// Lets both threads go at once. A mutex and a condition variable rather than
+// std::latch, whose wait hangs now and then in the Windows build under Wine.
+class StartGate {
+public:
+    explicit StartGate(int expected) : waiting_(expected) {}
+    void arrive_and_wait()
+    {
+        std::unique_lock guard(lock_);
+        if (--waiting_ == 0) {
+            opened_.notify_all();
+            return;
+        }
+        opened_.wait(guard, [&] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    int waiting_;
+};
 
 class SpeechMemoFirstAnswer : public ::testing::TestWithParam<bool> {};
 
@@ -33,7 +55,7 @@ TEST(SpeechMemoRace, OverlappingFirstCallsGiveTheirOwnAnswersAndThenOneStays)
         // The first lookup finds the engine, a second one (if the calls overlap) does not.
         std::atomic<int> lookups{0};
         kelva::AvailabilityMemo memo([&] { return lookups.fetch_add(1) == 0; });
-        std::latch start(2);
+        StartGate start(2);
         bool first = false;
         bool second = false;
         std::thread a([&] {

@@ -36,11 +36,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"\x80x", fffd + "x"},              // lone continuation
                       TextCase{"\xF0\x9F\x98" "x", fffd + "x"}));
 
+#ifdef _WIN32
+// Windows names are UTF-16; an unpaired surrogate is the one thing UTF-8 cannot carry.
+TEST(UpdatePathTextOfPath, ConvertsUtf16Names)
+{
+    EXPECT_EQ(kelva::path_text(std::filesystem::path(L"C:\\Users\\me") / L"kelva-update" / L"Setup2.0.EXE"),
+              "C:\\Users\\me\\kelva-update\\Setup2.0.EXE");
+    EXPECT_EQ(kelva::path_text(std::filesystem::path(L"C:\\caf\u00E9\\\U0001F600.msi")),
+              "C:\\caf\xC3\xA9\\\xF0\x9F\x98\x80.msi");
+    const std::wstring lone{L'a', wchar_t(0xD800), L'b'};
+    EXPECT_EQ(kelva::path_text(std::filesystem::path(lone)), "a" + fffd + "b");
+    EXPECT_EQ(kelva::path_argument(std::filesystem::path(L"C:\\Program Files\\x\u00E9.exe")),
+              "C:\\Program Files\\x\xC3\xA9.exe");
+}
+#else
 TEST(UpdatePathTextOfPath, KeepsValidPathsAsTheyAre)
 {
     EXPECT_EQ(kelva::path_text(std::filesystem::path("/tmp") / "kelva-update" / "Setup2.0.EXE"),
               "/tmp/kelva-update/Setup2.0.EXE");
     EXPECT_EQ(kelva::path_text(std::filesystem::path("/t\xFEmp/x.deb")), "/t" + fffd + "mp/x.deb");
+    // A child gets the name's own bytes, whatever they are.
+    EXPECT_EQ(kelva::path_argument(std::filesystem::path("/t\xFEmp/x.deb")), "/t\xFEmp/x.deb");
 }
+#endif
 
 } // namespace

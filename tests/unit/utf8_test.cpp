@@ -49,4 +49,20 @@ TEST(Utf8, StepLengths)
     }
 }
 
+TEST(Utf8, Utf16RoundTripsAndReplacements)
+{
+    const std::string text = "plain caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF";
+    const std::u16string units = u"plain caf\u00E9 \u20AC \U0001F600 \U0010FFFF";
+    EXPECT_EQ(webshell::utf8_to_utf16(text), units);
+    EXPECT_EQ(webshell::utf16_to_utf8(units), text);
+
+    const std::u16string unpaired[] = {{u'a', char16_t(0xD800)}, {char16_t(0xDC00), u'b'},
+                                       {char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}};
+    const std::string expected[] = {"a\xEF\xBF\xBD", "\xEF\xBF\xBD" "b", "\xEF\xBF\xBD\xF0\x9F\x98\x80"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(webshell::utf16_to_utf8(unpaired[i]), expected[i]) << i;
+
+    EXPECT_EQ(webshell::utf8_to_utf16("a\xFF" "b\xE2\x82"), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(webshell::utf8_to_utf16(std::string("\0x", 2)), std::u16string(u"\0x", 2));
+}
+
 } // namespace

@@ -17,7 +17,7 @@ std::optional<InstallerKind> kind_of(const std::filesystem::path& installer)
 
 ChildSpec installer_start_spec(const std::filesystem::path& installer)
 {
-    const std::string& file = installer.native();
+    const std::string file = path_argument(installer);
     ChildSpec spec;
     spec.output = ChildOutput::null_device;
     switch (kind_of(installer).value_or(InstallerKind::debian_package)) {
@@ -32,7 +32,7 @@ ChildSpec installer_start_spec(const std::filesystem::path& installer)
 std::expected<void, std::string> launch_installer(const UpdateDirectory& directory,
                                                   const std::filesystem::path& installer, const FileIdentity& file)
 {
-    const std::string name = installer.filename().native();
+    const std::string name = path_text(installer.filename());
     if (kind_of(installer) == InstallerKind::appimage) {
         auto made = make_user_executable(directory, name, file);
         if (!made) return made;

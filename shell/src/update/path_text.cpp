@@ -24,6 +24,24 @@ std::string to_valid_utf8(std::string_view bytes)
     return text;
 }
 
-std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+namespace {
+
+// Names are bytes on POSIX systems and UTF-16 units on Windows.
+template <class Native> std::string native_text(const Native& native, bool keep_bytes)
+{
+    if constexpr (sizeof(typename Native::value_type) == 1) {
+        return keep_bytes ? native : to_valid_utf8(native);
+    } else {
+        static_assert(sizeof(typename Native::value_type) == sizeof(char16_t));
+        return webshell::utf16_to_utf8(
+            std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
+    }
+}
+
+} // namespace
+
+std::string path_text(const std::filesystem::path& path) { return native_text(path.native(), false); }
+
+std::string path_argument(const std::filesystem::path& path) { return native_text(path.native(), true); }
 
 } // namespace kelva

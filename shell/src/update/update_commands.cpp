@@ -27,7 +27,7 @@ std::expected<void, std::string> append_to_record(const DownloadRecord& record, 
 {
     auto directory = UpdateDirectory::open(record.path.parent_path());
     if (!directory) return std::unexpected(directory.error().text);
-    return append_to_file(*directory, record.path.filename().native(), record.file, bytes);
+    return append_to_file(*directory, path_text(record.path.filename()), record.file, bytes);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ webshell::Outcome kelva_update_install(webshell::AppHandle& app, DownloadSlot& s
             return webshell::Outcome::error(incomplete_download);
         return webshell::Outcome::error(directory.error().text);
     }
-    const auto size = installer_file_size(*directory, record.path.filename().native(), record.file);
+    const auto size = installer_file_size(*directory, path_text(record.path.filename()), record.file);
     if (!size || *size == 0 || *size != record.received) return webshell::Outcome::error(incomplete_download);
     if (record.total != 0 && record.total != record.received) return webshell::Outcome::error("size mismatch");
 
