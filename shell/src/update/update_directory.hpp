@@ -15,13 +15,22 @@ struct DirectoryRefusal {
     std::string text;
 };
 
-// TMPDIR when set and non-empty, else /tmp, joined with kelva-update.
+// The user's temporary directory joined with kelva-update: on POSIX systems
+// TMPDIR when set and non-empty, else /tmp; on Windows GetTempPath2W where
+// the system has it, else GetTempPathW.
 std::filesystem::path update_directory_path();
+
+#ifdef _WIN32
+using DirectoryHandle = void*; // a HANDLE, opened without delete sharing
+#else
+using DirectoryHandle = int;
+#endif
 
 // An open, checked handle on the update directory.
 class UpdateDirectory {
 public:
-    // Creates the directory (0700, parents as needed) unless it exists, then opens it.
+    // Creates the directory (0700, or an access list of the user and SYSTEM
+    // alone; parents as needed) unless it exists, then opens it.
     static std::expected<UpdateDirectory, DirectoryRefusal> prepare();
     // Opens an existing directory with the same checks.
     static std::expected<UpdateDirectory, DirectoryRefusal> open(const std::filesystem::path& path);
@@ -30,12 +39,16 @@ public:
     UpdateDirectory& operator=(UpdateDirectory&&) = delete;
     ~UpdateDirectory();
 
-    int fd() const { return fd_; }
+#ifdef _WIN32
+    DirectoryHandle handle() const { return handle_; }
+#else
+    int fd() const { return handle_; }
+#endif
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    UpdateDirectory(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    int fd_;
+    UpdateDirectory(DirectoryHandle handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+    DirectoryHandle handle_;
     std::filesystem::path path_;
 };
 

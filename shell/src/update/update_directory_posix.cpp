@@ -65,13 +65,13 @@ std::expected<UpdateDirectory, DirectoryRefusal> UpdateDirectory::open(const std
 }
 
 UpdateDirectory::UpdateDirectory(UpdateDirectory&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_))
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_))
 {
 }
 
 UpdateDirectory::~UpdateDirectory()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ >= 0) ::close(handle_);
 }
 
 } // namespace kelva

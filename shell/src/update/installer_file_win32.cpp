@@ -1,0 +1,87 @@
+#include "update/installer_file.hpp"
+
+#include "os/wide_text_win32.hpp"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <memory>
+
+namespace kelva {
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const
+    {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using OwnedHandle = std::unique_ptr<void, HandleCloser>;
+
+std::unexpected<std::string> os_error(DWORD error) { return std::unexpected(system_error_text(error)); }
+
+// The file `name` inside the held directory, opened relative to its handle
+// (never through a path that could be redirected), never through a reparse
+// point and never as a directory. Names are single components.
+std::expected<OwnedHandle, DWORD> open_inside(const UpdateDirectory& directory, const std::string& name,
+                                              ACCESS_MASK access, ULONG disposition)
+{
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..")
+        return std::unexpected(static_cast<DWORD>(ERROR_INVALID_NAME));
+    std::wstring wide_name = wide(name);
+    UNICODE_STRING object_name{static_cast<USHORT>(wide_name.size() * sizeof(wchar_t)),
+                               static_cast<USHORT>(wide_name.size() * sizeof(wchar_t)), wide_name.data()};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, directory.handle(), nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    const NTSTATUS result =
+        NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
+                     FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, disposition,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) return std::unexpected(RtlNtStatusToDosError(result));
+    OwnedHandle owned(handle);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+        return std::unexpected(GetLastError());
+    if ((tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return std::unexpected(static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+    return owned;
+}
+
+} // namespace
+
+std::expected<void, std::string> create_empty_file(const UpdateDirectory& directory, const std::string& name)
+{
+    auto file = open_inside(directory, name, GENERIC_WRITE, FILE_OVERWRITE_IF);
+    if (!file) return os_error(file.error());
+    return {};
+}
+
+std::expected<void, std::string> append_to_file(const UpdateDirectory& directory, const std::string& name,
+                                                std::string_view bytes)
+{
+    auto file = open_inside(directory, name, FILE_APPEND_DATA, FILE_OPEN);
+    if (!file) return os_error(file.error());
+    while (!bytes.empty()) {
+        const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file->get(), bytes.data(), piece, &written, nullptr)) return os_error(GetLastError());
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+std::optional<std::uint64_t> regular_file_size(const UpdateDirectory& directory, const std::string& name)
+{
+    auto file = open_inside(directory, name, 0, FILE_OPEN);
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file->get(), &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// Windows starts programs by their contents, not by a permission bit.
+std::expected<void, std::string> make_user_executable(const UpdateDirectory&, const std::string&) { return {}; }
+
+} // namespace kelva

@@ -1,0 +1,184 @@
+#include "update/directory_security_win32.hpp"
+#include "update/installer_file.hpp"
+#include "update/update_directory.hpp"
+
+#include "windows_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelva::DirectoryProblem;
+using kelva::test::ScratchDirectory;
+using kelva::test::ScopedEnvironment;
+
+std::vector<BYTE> user_sid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    return std::vector<BYTE>(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
+}
+
+std::wstring user_sddl()
+{
+    std::vector<BYTE> sid = user_sid();
+    wchar_t* text = nullptr;
+    ConvertSidToStringSidW(sid.data(), &text);
+    std::wstring copy = text;
+    LocalFree(text);
+    return copy;
+}
+
+std::optional<DirectoryProblem> judge(const std::wstring& sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        << kelva::test::utf8_path(sddl);
+    std::vector<BYTE> sid = user_sid();
+    const auto problem = kelva::judge_directory_security(descriptor, sid.data());
+    LocalFree(descriptor);
+    return problem;
+}
+
+TEST(UpdateDirectorySecurity, AccessListsJudgedOnDescriptors)
+{
+    const std::wstring me = user_sddl();
+    struct Case {
+        std::wstring sddl;
+        std::optional<DirectoryProblem> problem;
+    };
+    const Case cases[] = {
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")", std::nullopt},
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", std::nullopt},
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;OICI;FR;;;BU)", std::nullopt},          // Users may read
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;OICIIO;FA;;;CO)", std::nullopt},         // inherit-only
+        {L"O:" + me + L"D:P(D;;FA;;;WD)(A;OICI;FA;;;" + me + L")", std::nullopt},               // a deny entry
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;OICI;FW;;;BU)", DirectoryProblem::open_to_others},
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;;0x4;;;AU)", DirectoryProblem::open_to_others}, // add subfolder
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;;WD;;;WD)", DirectoryProblem::open_to_others},  // write DAC
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;;SD;;;WD)", DirectoryProblem::open_to_others},  // delete
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;;GA;;;WD)", DirectoryProblem::open_to_others},
+        {L"O:" + me + L"D:P(A;OICI;FA;;;" + me + L")(A;;0x40;;;BU)", DirectoryProblem::open_to_others}, // delete child
+        {L"O:BAD:P(A;OICI;FA;;;BA)", DirectoryProblem::foreign_owner},
+        {L"O:S-1-5-7D:P(A;OICI;FA;;;" + me + L")", DirectoryProblem::foreign_owner},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judge(c.sddl), c.problem) << kelva::test::utf8_path(c.sddl);
+}
+
+TEST(UpdateDirectorySecurity, NoAccessListLetsEveryoneInAndIsRefused)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    std::vector<BYTE> sid = user_sid();
+    SetSecurityDescriptorOwner(&descriptor, sid.data(), FALSE);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+    EXPECT_EQ(kelva::judge_directory_security(&descriptor, sid.data()), DirectoryProblem::open_to_others);
+}
+
+class UpdateDirectoryWin32 : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+    ScopedEnvironment tmp{L"TMP", scratch.path().wstring()};
+    ScopedEnvironment temp{L"TEMP", scratch.path().wstring()};
+};
+
+TEST_F(UpdateDirectoryWin32, PreparedUnderTheUsersTemporaryDirectory)
+{
+    EXPECT_TRUE(fs::equivalent(kelva::update_directory_path().parent_path(), scratch.path()));
+    EXPECT_EQ(kelva::update_directory_path().filename(), L"kelva-update");
+    auto directory = kelva::UpdateDirectory::prepare();
+    ASSERT_TRUE(directory) << directory.error().text;
+    EXPECT_TRUE(fs::is_directory(scratch.path() / L"kelva-update"));
+    // Prepared again: the directory is there already and passes the same checks.
+    auto again = kelva::UpdateDirectory::prepare();
+    ASSERT_TRUE(again) << again.error().text;
+
+    // Held without delete sharing: it can be neither renamed nor removed meanwhile.
+    EXPECT_FALSE(MoveFileW((scratch.path() / L"kelva-update").c_str(), (scratch.path() / L"moved").c_str()));
+    EXPECT_FALSE(RemoveDirectoryW((scratch.path() / L"kelva-update").c_str()));
+}
+
+TEST_F(UpdateDirectoryWin32, FilesAreMadeInsideOnly)
+{
+    auto directory = kelva::UpdateDirectory::prepare();
+    ASSERT_TRUE(directory) << directory.error().text;
+    ASSERT_TRUE(kelva::create_empty_file(*directory, "Setup.exe"));
+    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", "MZ"));
+    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", std::string("\0\x01", 2)));
+    EXPECT_EQ(kelva::regular_file_size(*directory, "Setup.exe"), 4u);
+    ASSERT_TRUE(kelva::create_empty_file(*directory, "Setup.exe"));
+    EXPECT_EQ(kelva::regular_file_size(*directory, "Setup.exe"), 0u);
+
+    // Appending never creates; a deleted file stays deleted.
+    fs::remove(scratch.path() / L"kelva-update" / L"Setup.exe");
+    auto appended = kelva::append_to_file(*directory, "Setup.exe", "x");
+    ASSERT_FALSE(appended);
+    EXPECT_FALSE(appended.error().empty());
+    EXPECT_FALSE(fs::exists(scratch.path() / L"kelva-update" / L"Setup.exe"));
+    EXPECT_FALSE(kelva::regular_file_size(*directory, "Setup.exe"));
+
+    for (const char* escape : {"..\\out.exe", "../out.exe", "C:out.exe", "..", ""})
+        EXPECT_FALSE(kelva::create_empty_file(*directory, escape)) << escape;
+    EXPECT_FALSE(fs::exists(scratch.path() / L"out.exe"));
+
+    fs::create_directory(scratch.path() / L"kelva-update" / L"folder.msi");
+    EXPECT_FALSE(kelva::create_empty_file(*directory, "folder.msi"));
+    EXPECT_FALSE(kelva::regular_file_size(*directory, "folder.msi"));
+}
+
+TEST_F(UpdateDirectoryWin32, AFileInItsPlaceIsAnError)
+{
+    std::ofstream(scratch.path() / L"kelva-update") << "x";
+    auto directory = kelva::UpdateDirectory::prepare();
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().problem, DirectoryProblem::os_error);
+}
+
+// Directories that the Linux side prepared before the test ran (Wine cannot
+// make them itself): a symbolic link, a foreign owner, a group- or
+// world-writable mode. KELVA_PREPARED_DIRECTORIES names their parent.
+TEST(UpdateDirectoryPrepared, LinuxPreparedDirectoriesAreRefused)
+{
+    const char* prepared = std::getenv("KELVA_PREPARED_DIRECTORIES");
+    if (prepared == nullptr || *prepared == '\0') GTEST_SKIP() << "no prepared directories (run through ctest)";
+    struct Case {
+        const wchar_t* name;
+        DirectoryProblem problem;
+        const char* text_end;
+    };
+    const Case cases[] = {
+        {L"linked", DirectoryProblem::symbolic_link, " is a symbolic link"},
+        {L"foreign", DirectoryProblem::foreign_owner, " is owned by another user"},
+        {L"other-writable", DirectoryProblem::open_to_others, " is writable by other users"},
+    };
+    int seen = 0;
+    for (const Case& c : cases) {
+        const fs::path path = fs::path(kelva::test::wide_text(prepared)) / c.name / L"kelva-update";
+        if (!fs::exists(path.parent_path())) continue; // not made: needs root
+        ++seen;
+        auto directory = kelva::UpdateDirectory::open(path);
+        ASSERT_FALSE(directory) << kelva::test::utf8_path(path);
+        EXPECT_EQ(directory.error().problem, c.problem) << directory.error().text;
+        EXPECT_EQ(directory.error().text, "update directory " + kelva::test::utf8_path(path) + c.text_end);
+    }
+    EXPECT_GT(seen, 0);
+}
+
+} // namespace
