@@ -1,5 +1,7 @@
 #include "update/installer_launch.hpp"
 
+#include "os/system_programs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, UpdateInstallerStart,
     ::testing::Values(StartCase{"/u/Setup2.0.EXE", {"/u/Setup2.0.EXE", "/S", "/UPDATE", "/R"}},
                       StartCase{"/u/setup.exe", {"/u/setup.exe", "/S", "/UPDATE", "/R"}},
-                      StartCase{"/u/Package.Msi", {"msiexec", "/i", "/u/Package.Msi"}},
+                      StartCase{"/u/Package.Msi", {kelva::package_installer_program(), "/i", "/u/Package.Msi"}},
                       StartCase{"/u/app.AppImage", {"/u/app.AppImage"}},
                       StartCase{"/u/shell_1.2_amd64.deb", {"xdg-open", "/u/shell_1.2_amd64.deb"}},
                       StartCase{"/u/x.appimage.deb", {"xdg-open", "/u/x.appimage.deb"}},

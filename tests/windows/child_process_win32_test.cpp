@@ -1,4 +1,5 @@
 #include "os/child_process.hpp"
+#include "os/system_programs.hpp"
 
 #include "windows_test_support.hpp"
 
@@ -154,6 +155,19 @@ TEST(ChildProcessWin32, DetachedStartsLeaveNoHandleBehind)
     ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
     SetEnvironmentVariableW(L"KELVA_ARGV_LOG", nullptr);
     EXPECT_EQ(after, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemProgramsWin32, PackagesAreInstalledByTheSystemDirectorysMsiexec)
+{
+    wchar_t system[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
+    const std::string program = kelva::package_installer_program();
+    EXPECT_EQ(program, kelva::test::utf8_path(std::filesystem::path(std::wstring(system, length)) / L"msiexec.exe"));
+    EXPECT_TRUE(std::filesystem::exists(kelva::test::wide_text(program))) << program;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "update/installer_launch.hpp"
 
+#include "os/system_programs.hpp"
 #include "update/installer_file.hpp"
 #include "update/installer_name.hpp"
 #include "update/path_text.hpp"
@@ -22,7 +23,7 @@ ChildSpec installer_start_spec(const std::filesystem::path& installer)
     spec.output = ChildOutput::null_device;
     switch (kind_of(installer).value_or(InstallerKind::debian_package)) {
     case InstallerKind::windows_program: spec.argv = {file, "/S", "/UPDATE", "/R"}; break;
-    case InstallerKind::windows_package: spec.argv = {"msiexec", "/i", file}; break;
+    case InstallerKind::windows_package: spec.argv = {package_installer_program(), "/i", file}; break;
     case InstallerKind::appimage: spec.argv = {file}; break;
     case InstallerKind::debian_package: spec.argv = {"xdg-open", file}; break;
     }

@@ -1,0 +1,7 @@
+#include "os/system_programs.hpp"
+
+namespace kelva {
+
+std::string package_installer_program() { return "msiexec"; }
+
+} // namespace kelva
