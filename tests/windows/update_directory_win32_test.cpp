@@ -119,20 +119,25 @@ TEST_F(UpdateDirectoryWin32, FilesAreMadeInsideOnly)
 {
     auto directory = kelva::UpdateDirectory::prepare();
     ASSERT_TRUE(directory) << directory.error().text;
-    ASSERT_TRUE(kelva::create_empty_file(*directory, "Setup.exe"));
-    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", "MZ"));
-    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", std::string("\0\x01", 2)));
-    EXPECT_EQ(kelva::regular_file_size(*directory, "Setup.exe"), 4u);
-    ASSERT_TRUE(kelva::create_empty_file(*directory, "Setup.exe"));
-    EXPECT_EQ(kelva::regular_file_size(*directory, "Setup.exe"), 0u);
+    auto file = kelva::create_empty_file(*directory, "Setup.exe");
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", *file, "MZ"));
+    ASSERT_TRUE(kelva::append_to_file(*directory, "Setup.exe", *file, std::string("\0\x01", 2)));
+    EXPECT_EQ(kelva::installer_file_size(*directory, "Setup.exe", *file), 4u);
+    EXPECT_TRUE(kelva::is_installer_file(*directory, "Setup.exe", *file));
+    auto again = kelva::create_empty_file(*directory, "Setup.exe");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(kelva::installer_file_size(*directory, "Setup.exe", *again), 0u);
 
-    // Appending never creates; a deleted file stays deleted.
+    // Appending never creates; a deleted file stays deleted. (A new file of the
+    // same name may get the freed file index back under Wine, which takes it
+    // from the Linux inode, so that case is left to a Windows machine.)
     fs::remove(scratch.path() / L"kelva-update" / L"Setup.exe");
-    auto appended = kelva::append_to_file(*directory, "Setup.exe", "x");
+    auto appended = kelva::append_to_file(*directory, "Setup.exe", *again, "x");
     ASSERT_FALSE(appended);
     EXPECT_FALSE(appended.error().empty());
     EXPECT_FALSE(fs::exists(scratch.path() / L"kelva-update" / L"Setup.exe"));
-    EXPECT_FALSE(kelva::regular_file_size(*directory, "Setup.exe"));
+    EXPECT_FALSE(kelva::installer_file_size(*directory, "Setup.exe", *again));
 
     for (const char* escape : {"..\\out.exe", "../out.exe", "C:out.exe", "..", ""})
         EXPECT_FALSE(kelva::create_empty_file(*directory, escape)) << escape;
@@ -140,7 +145,7 @@ TEST_F(UpdateDirectoryWin32, FilesAreMadeInsideOnly)
 
     fs::create_directory(scratch.path() / L"kelva-update" / L"folder.msi");
     EXPECT_FALSE(kelva::create_empty_file(*directory, "folder.msi"));
-    EXPECT_FALSE(kelva::regular_file_size(*directory, "folder.msi"));
+    EXPECT_FALSE(kelva::is_installer_file(*directory, "folder.msi", kelva::FileIdentity{}));
 }
 
 TEST_F(UpdateDirectoryWin32, AFileInItsPlaceIsAnError)

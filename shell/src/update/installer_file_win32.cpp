@@ -49,19 +49,43 @@ std::expected<OwnedHandle, DWORD> open_inside(const UpdateDirectory& directory, 
     return owned;
 }
 
+// The volume and file index, when the file has one name only.
+std::optional<FileIdentity> identity_of(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information) || information.nNumberOfLinks != 1) return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// `name` opened again, when it is still `file`.
+std::expected<OwnedHandle, DWORD> open_same(const UpdateDirectory& directory, const std::string& name,
+                                            const FileIdentity& file, ACCESS_MASK access)
+{
+    auto opened = open_inside(directory, name, access, FILE_OPEN);
+    if (!opened) return opened;
+    if (identity_of(opened->get()) != file) return std::unexpected(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    return opened;
+}
+
 } // namespace
 
-std::expected<void, std::string> create_empty_file(const UpdateDirectory& directory, const std::string& name)
+std::expected<FileIdentity, std::string> create_empty_file(const UpdateDirectory& directory, const std::string& name)
 {
+    // A name with more than one link is not emptied: the other names would lose their contents too.
+    if (auto existing = open_inside(directory, name, 0, FILE_OPEN); existing && !identity_of(existing->get()))
+        return os_error(ERROR_CANT_ACCESS_FILE);
     auto file = open_inside(directory, name, GENERIC_WRITE, FILE_OVERWRITE_IF);
     if (!file) return os_error(file.error());
-    return {};
+    auto identity = identity_of(file->get());
+    if (!identity) return os_error(ERROR_CANT_ACCESS_FILE);
+    return *identity;
 }
 
 std::expected<void, std::string> append_to_file(const UpdateDirectory& directory, const std::string& name,
-                                                std::string_view bytes)
+                                                const FileIdentity& identity, std::string_view bytes)
 {
-    auto file = open_inside(directory, name, FILE_APPEND_DATA, FILE_OPEN);
+    auto file = open_same(directory, name, identity, FILE_APPEND_DATA);
     if (!file) return os_error(file.error());
     while (!bytes.empty()) {
         const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
@@ -72,16 +96,25 @@ std::expected<void, std::string> append_to_file(const UpdateDirectory& directory
     return {};
 }
 
-std::optional<std::uint64_t> regular_file_size(const UpdateDirectory& directory, const std::string& name)
+std::optional<std::uint64_t> installer_file_size(const UpdateDirectory& directory, const std::string& name,
+                                                 const FileIdentity& identity)
 {
-    auto file = open_inside(directory, name, 0, FILE_OPEN);
+    auto file = open_same(directory, name, identity, 0);
     if (!file) return std::nullopt;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file->get(), &size)) return std::nullopt;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+bool is_installer_file(const UpdateDirectory& directory, const std::string& name, const FileIdentity& identity)
+{
+    return open_same(directory, name, identity, 0).has_value();
+}
+
 // Windows starts programs by their contents, not by a permission bit.
-std::expected<void, std::string> make_user_executable(const UpdateDirectory&, const std::string&) { return {}; }
+std::expected<void, std::string> make_user_executable(const UpdateDirectory&, const std::string&, const FileIdentity&)
+{
+    return {};
+}
 
 } // namespace kelva
