@@ -50,6 +50,7 @@ struct App::Impl {
     SerialWorker worker;
     std::atomic<bool> loop_running{false};
     int exit_code = 0;
+    bool save_dialog_open = false;
     std::optional<std::string> setup_error;
 
     const ViewEntry* view_entry(WebKitWebView* view) const
@@ -64,6 +65,8 @@ struct App::Impl {
 WebKitWebContext* create_web_context(App::Impl& impl);
 // wkg_cookie_store.cpp
 void keep_cookies(WebKitWebContext* context, const AppContext& app);
+// wkg_downloads.cpp
+void guard_downloads(WebKitWebContext* context, App::Impl& impl);
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp

@@ -31,20 +31,40 @@ bool matches(const RemotePattern& pattern, const Origin& origin)
     return prefix.ends_with('.') && is_label_sequence(prefix.substr(0, prefix.size() - 1));
 }
 
+namespace {
+
+bool grant_matches(const Policy& policy, std::string_view local_origin, const Grant& grant, const Caller& caller,
+                   const std::optional<Origin>& remote)
+{
+    if (grant.window != caller.window) return false;
+    if (grant.context == PageContext::local) return caller.origin == local_origin;
+    if (!remote || grant.remote_pattern < 0) return false;
+    const auto index = static_cast<std::size_t>(grant.remote_pattern);
+    return index < policy.remote_patterns.size() && matches(policy.remote_patterns[index], *remote);
+}
+
+} // namespace
+
 bool admits(const Policy& policy, std::string_view local_origin, std::string_view command, const Caller& caller)
 {
     if (caller.origin.empty()) return false;
     const CommandGrants* entry = grants_of(policy, command);
     if (!entry) return false;
     const std::optional<Origin> remote = parse_origin(caller.origin);
-    const auto grant_matches = [&](const Grant& grant) {
-        if (grant.window != caller.window) return false;
-        if (grant.context == PageContext::local) return caller.origin == local_origin;
-        if (!remote || grant.remote_pattern < 0) return false;
-        const auto index = static_cast<std::size_t>(grant.remote_pattern);
-        return index < policy.remote_patterns.size() && matches(policy.remote_patterns[index], *remote);
-    };
-    return std::ranges::any_of(entry->grants, grant_matches);
+    return std::ranges::any_of(entry->grants, [&](const Grant& grant) {
+        return grant_matches(policy, local_origin, grant, caller, remote);
+    });
+}
+
+bool admits_page(const Policy& policy, std::string_view local_origin, const Caller& caller)
+{
+    if (caller.origin.empty()) return false;
+    const std::optional<Origin> remote = parse_origin(caller.origin);
+    return std::ranges::any_of(policy.commands, [&](const CommandGrants& entry) {
+        return std::ranges::any_of(entry.grants, [&](const Grant& grant) {
+            return grant_matches(policy, local_origin, grant, caller, remote);
+        });
+    });
 }
 
 std::string refusal_text(std::string_view command)

@@ -9,6 +9,7 @@ WebKitWebContext* create_web_context(App::Impl& impl)
     // Must be on before the first web process starts.
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     keep_cookies(context, *impl.context);
+    guard_downloads(context, impl);
 
     webkit_web_context_register_uri_scheme(
         context, asset_scheme,

@@ -59,6 +59,10 @@ struct Caller {
 // `local_origin` is the serialised origin of the embedded assets.
 bool admits(const Policy& policy, std::string_view local_origin, std::string_view command, const Caller& caller);
 
+// Whether any grant admits pages of the caller's origin in the caller's window:
+// what the layer asks before it lets a page start something of its own (a download).
+bool admits_page(const Policy& policy, std::string_view local_origin, const Caller& caller);
+
 // The rejection text for a refused call.
 std::string refusal_text(std::string_view command);
 

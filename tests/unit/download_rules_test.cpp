@@ -1,0 +1,115 @@
+#include "../../webshell/src/download_name.hpp"
+#include "../../webshell/src/download_origin.hpp"
+
+#include "webshell/policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using webshell::DownloadRequest;
+
+TEST(DownloadName, OnlyTheLastComponentOfAnOutsideNameIsProposed)
+{
+    const struct {
+        std::string suggested, proposed;
+    } rows[] = {
+        {"report-2026.csv", "report-2026.csv"},
+        {"../../.bashrc", "bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"dir\\evil.exe", "evil.exe"},
+        {".profile", "profile"},
+        {"...", "download"},
+        {"", "download"},
+        {"a/", "download"},
+        {"tab\there\nline", "tab_here_line"},
+        {"\xD9\x85\xDB\x8C\xD8\xB2.txt", "\xD9\x85\xDB\x8C\xD8\xB2.txt"},
+        {"bad\xFFutf8", "bad\xEF\xBF\xBDutf8"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        // Cut at a character boundary: 127 two-byte letters fit, the 128th does not.
+        {"x" + [] { std::string s; for (int i = 0; i < 128; ++i) s += "\xD8\xA7"; return s; }(),
+         "x" + [] { std::string s; for (int i = 0; i < 127; ++i) s += "\xD8\xA7"; return s; }()},
+    };
+    for (const auto& row : rows) EXPECT_EQ(webshell::proposed_download_name(row.suggested), row.proposed) << row.suggested;
+}
+
+TEST(DownloadOrigin, OriginsOfAddresses)
+{
+    const struct {
+        std::string address, origin;
+    } rows[] = {
+        {"https://panel.kelva.io/app?x=1#y", "https://panel.kelva.io"},
+        {"HTTPS://Panel.Kelva.IO/", "https://panel.kelva.io"},
+        {"https://panel.kelva.io:8443/x", "https://panel.kelva.io:8443"},
+        {"kelva-app://localhost/index.html", "kelva-app://localhost"},
+        {"data:text/plain,hi", ""},
+        {"about:blank", ""},
+        {"not an address", ""},
+        {"", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(webshell::origin_of_address(row.address), row.origin) << row.address;
+}
+
+TEST(DownloadOrigin, TheInitiatorIsWhatTheEngineNamed)
+{
+    using std::nullopt;
+    const struct {
+        const char* what;
+        DownloadRequest request;
+        std::string initiator;
+    } rows[] = {
+        {"a link of the panel", {"https://panel.kelva.io/dl", "https://panel.kelva.io/app", "same-origin"}, "https://panel.kelva.io"},
+        {"the panel links to another host", {"https://files.example/dl", "https://panel.kelva.io/", "cross-site"}, "https://panel.kelva.io"},
+        {"a foreign frame's own link", {"https://foreign.test/dl", "https://foreign.test/page", "same-origin"}, "https://foreign.test"},
+        {"<a download> of its own origin", {"https://foreign.test/file.txt", "https://foreign.test/page", nullopt}, "https://foreign.test"},
+        {"no referrer, same origin", {"https://foreign.test/dl", nullopt, "same-origin"}, "https://foreign.test"},
+        {"no referrer, no fetch site", {"https://foreign.test/dl", nullopt, nullopt}, "https://foreign.test"},
+        {"no referrer, made by the user", {"https://panel.kelva.io/dl", nullopt, "none"}, "https://panel.kelva.io"},
+        // A foreign page that hides itself cannot borrow the address's origin.
+        {"no referrer, cross-site", {"https://panel.kelva.io/dl", nullopt, "cross-site"}, ""},
+        {"no referrer, same-site", {"https://panel.kelva.io/dl", nullopt, "same-site"}, ""},
+        {"empty referrer, cross-site", {"https://panel.kelva.io/dl", "", "cross-site"}, ""},
+        {"blob of the panel", {"blob:https://panel.kelva.io/4f1c", nullopt, nullopt}, "https://panel.kelva.io"},
+        {"blob of a foreign frame", {"blob:https://foreign.test/4f1c", "https://panel.kelva.io/", nullopt}, "https://foreign.test"},
+        {"blob of the embedded page", {"blob:kelva-app://localhost/4f1c", nullopt, nullopt}, "kelva-app://localhost"},
+        {"data: tells nothing", {"data:text/plain,hi", "https://panel.kelva.io/", nullopt}, ""},
+        {"blob of nothing", {"blob:null/4f1c", nullopt, nullopt}, ""},
+        {"other schemes", {"ftp://panel.kelva.io/f", "https://panel.kelva.io/", nullopt}, ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(webshell::download_initiator(row.request), row.initiator) << row.what;
+}
+
+TEST(DownloadOrigin, APageIsAdmittedWhenAnyGrantNamesItsOriginAndWindow)
+{
+    using webshell::Grant;
+    using webshell::PageContext;
+    static constexpr webshell::RemotePattern patterns[] = {{"https", "panel.kelva.io", false}, {"https", "kelva.io", true}};
+    static constexpr Grant grants[] = {
+        {"main", PageContext::local, -1}, {"main", PageContext::remote, 0}, {"main", PageContext::remote, 1}};
+    static constexpr webshell::CommandGrants commands[] = {{"tts_stop", grants}};
+    const webshell::Policy policy{patterns, commands};
+    const struct {
+        std::string window, origin;
+        bool admitted;
+    } rows[] = {
+        {"main", "https://panel.kelva.io", true},
+        {"main", "https://a.b.kelva.io", true},
+        {"main", "kelva-app://localhost", true},
+        {"main", "https://kelva.io", false},
+        {"main", "https://panel.kelva.io:8443", false},
+        {"main", "http://panel.kelva.io", false},
+        {"main", "https://foreign.test", false},
+        {"main", "", false},
+        {"popup", "https://panel.kelva.io", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(webshell::admits_page(policy, "kelva-app://localhost", {row.window, row.origin}), row.admitted)
+            << row.window << " " << row.origin;
+    const webshell::Policy empty{patterns, {}};
+    EXPECT_FALSE(webshell::admits_page(empty, "kelva-app://localhost", {"main", "https://panel.kelva.io"}));
+}
+
+} // namespace
