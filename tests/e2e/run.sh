@@ -70,6 +70,10 @@ hosts=(panel.kelva.io a.b.kelva.io x.kelva.io kelva.io evilkelva.io kelva.io.evi
   echo "127.0.0.1 ${hosts[*]}"
 } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
+# X servers of other runs, in pid namespaces of their own, take a lock of ours
+# for stale and reuse its display number: their sockets must not replace ours.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 certs="$work/certs"
 mkdir -m 700 "$certs"
