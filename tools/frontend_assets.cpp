@@ -1,8 +1,9 @@
 #include "frontend_assets.hpp"
 
 #include "generator_error.hpp"
-#include "host_name.hpp"
 #include "text_file.hpp"
+
+#include "webshell/ascii.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,7 @@ std::string mime_type_of(const std::filesystem::path& file)
         {".json", "application/json"},
         {".ico", "image/vnd.microsoft.icon"},
     }};
-    const std::string extension = lower_ascii(file.extension().string());
+    const std::string extension = webshell::ascii_lower(file.extension().string());
     for (const auto& [suffix, type] : types)
         if (extension == suffix) return std::string(type);
     return "application/octet-stream";

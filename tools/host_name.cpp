@@ -15,14 +15,6 @@ bool is_label(std::string_view label)
 
 } // namespace
 
-std::string lower_ascii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool is_host_name(std::string_view text)
 {
     for (const auto label : std::views::split(text, '.'))

@@ -6,8 +6,6 @@
 
 namespace kelva::tools {
 
-std::string lower_ascii(std::string_view text);
-
 // Dot-separated, non-empty labels of lower-case letters, digits and inner hyphens.
 bool is_host_name(std::string_view text);
 

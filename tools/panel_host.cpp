@@ -1,6 +1,7 @@
 #include "panel_host.hpp"
 
-#include "host_name.hpp"
+#include "webshell/ascii.hpp"
+
 
 #include <glib.h>
 
@@ -14,9 +15,9 @@ std::string panel_host(std::string_view panel_url, std::string_view platform_dom
     std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr),
                                                       g_uri_unref);
     if (uri) {
-        const std::string scheme = lower_ascii(g_uri_get_scheme(uri.get()));
+        const std::string scheme = webshell::ascii_lower(g_uri_get_scheme(uri.get()));
         const char* host = g_uri_get_host(uri.get());
-        if ((scheme == "https" || scheme == "http") && host && *host) return lower_ascii(host);
+        if ((scheme == "https" || scheme == "http") && host && *host) return webshell::ascii_lower(host);
     }
     return "panel." + std::string(platform_domain);
 }

@@ -3,6 +3,8 @@
 #include "generator_error.hpp"
 #include "host_name.hpp"
 
+#include "webshell/ascii.hpp"
+
 #include <algorithm>
 
 namespace kelva::tools {
@@ -38,10 +40,10 @@ CompiledPattern read_remote_pattern(JsonObject& pattern, const PatternValues& va
         name = values.panel_host;
     else if (name == "$PLATFORM_DOMAIN")
         name = values.platform_domain;
-    if (!is_host_name(lower_ascii(name)))
+    if (!is_host_name(webshell::ascii_lower(name)))
         pattern.fail(pattern.key_of("host"),
                      host_problem(name) + (name == written_name ? "" : " (from " + backticked(written) + ")"));
-    return {scheme, lower_ascii(name), subdomains};
+    return {scheme, webshell::ascii_lower(name), subdomains};
 }
 
 } // namespace kelva::tools

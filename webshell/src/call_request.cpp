@@ -9,8 +9,6 @@
 namespace webshell {
 namespace {
 
-constexpr std::string_view malformed = "malformed call: ";
-
 int hex_digit_value(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -91,6 +89,10 @@ bool is_text(std::string_view text)
 
 } // namespace
 
+std::string malformed_call(std::string_view why) { return "malformed call: " + std::string(why); }
+
+std::string command_not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
+
 std::optional<std::string> command_from_path(std::string_view path)
 {
     if (path.size() < 2 || path.front() != '/') return std::nullopt;
@@ -160,8 +162,8 @@ std::string replace_lone_surrogates(std::string_view json)
 std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
 {
     if (body.size() > max_call_body_bytes)
-        return std::unexpected(std::string(malformed) + "body larger than " +
-                               std::to_string(max_call_body_bytes / (1024 * 1024)) + " MiB");
+        return std::unexpected(malformed_call("body larger than " +
+                                                  std::to_string(max_call_body_bytes / (1024 * 1024)) + " MiB"));
     // JSON text never holds a raw NUL, so a body with one is a head and a tail.
     const std::size_t separator = body.find('\0');
     const std::string_view head = body.substr(0, separator);
@@ -169,45 +171,44 @@ std::expected<CallRequest, std::string> parse_call_body(std::string_view body)
         separator == std::string_view::npos ? std::nullopt : std::optional(body.substr(separator + 1));
 
     if (nested_deeper_than(head, max_call_nesting))
-        return std::unexpected(std::string(malformed) + "nested deeper than " + std::to_string(max_call_nesting) +
-                               " levels");
+        return std::unexpected(malformed_call("nested deeper than " + std::to_string(max_call_nesting) + " levels"));
     Json envelope;
     try {
         // Most bodies hold no escape at all; they skip the copy.
         envelope = head.find("\\u") == std::string_view::npos ? Json::parse(head)
                                                               : Json::parse(replace_lone_surrogates(head));
     } catch (const Json::exception& error) {
-        return std::unexpected(std::string(malformed) + "body is not JSON: " + error.what());
+        return std::unexpected(malformed_call(std::string("body is not JSON: ") + error.what()));
     }
-    if (!envelope.is_object()) return std::unexpected(std::string(malformed) + "body must be a JSON object");
+    if (!envelope.is_object()) return std::unexpected(malformed_call("body must be a JSON object"));
 
     CallRequest request{Json::object(), std::nullopt, std::nullopt};
     std::optional<std::string> tail_key;
     for (auto& [key, value] : envelope.items()) {
         if (key == "args") {
-            if (!value.is_object()) return std::unexpected(std::string(malformed) + "args must be an object");
+            if (!value.is_object()) return std::unexpected(malformed_call("args must be an object"));
             request.args = std::move(value);
         } else if (key == "stream") {
-            if (!value.is_string()) return std::unexpected(std::string(malformed) + "stream must be a string");
+            if (!value.is_string()) return std::unexpected(malformed_call("stream must be a string"));
             request.stream = value.get<std::string>();
         } else if (key == "tail" || key == "bytes") {
-            if (!value.is_string()) return std::unexpected(std::string(malformed) + key + " must be a string");
-            if (tail_key) return std::unexpected(std::string(malformed) + "a call has one tail");
+            if (!value.is_string()) return std::unexpected(malformed_call(key + " must be a string"));
+            if (tail_key) return std::unexpected(malformed_call("a call has one tail"));
             tail_key = value.get<std::string>();
             if (key == "bytes") request.bytes_argument = tail_key;
         } else {
-            return std::unexpected(std::string(malformed) + "unknown field `" + key + "`");
+            return std::unexpected(malformed_call("unknown field `" + key + "`"));
         }
     }
-    if (tail && !tail_key) return std::unexpected(std::string(malformed) + "text after the JSON head needs a `tail` field");
-    if (tail_key && !tail) return std::unexpected(std::string(malformed) + "the head names a tail that is missing");
+    if (tail && !tail_key) return std::unexpected(malformed_call("text after the JSON head needs a `tail` field"));
+    if (tail_key && !tail) return std::unexpected(malformed_call("the head names a tail that is missing"));
     if (tail_key) {
         if (request.args.contains(*tail_key))
-            return std::unexpected(std::string(malformed) + "argument `" + *tail_key + "` is given twice");
+            return std::unexpected(malformed_call("argument `" + *tail_key + "` is given twice"));
         if (request.bytes_argument) {
             request.args[*tail_key] = Json::binary(std::vector<std::uint8_t>(tail->begin(), tail->end()));
         } else {
-            if (!is_text(*tail)) return std::unexpected(std::string(malformed) + "the tail is not UTF-8 text");
+            if (!is_text(*tail)) return std::unexpected(malformed_call("the tail is not UTF-8 text"));
             request.args[*tail_key] = std::string(*tail);
         }
     }
@@ -220,8 +221,7 @@ std::optional<std::string> undeclared_bytes(const CallRequest& request, std::str
     if (!request.bytes_argument) return std::nullopt;
     const auto found = declared.find(command);
     if (found != declared.end() && found->second.contains(*request.bytes_argument)) return std::nullopt;
-    return std::string(malformed) + "`" + *request.bytes_argument + "` of `" + std::string(command) +
-           "` cannot be sent as bytes";
+    return malformed_call("`" + *request.bytes_argument + "` of `" + std::string(command) + "` cannot be sent as bytes");
 }
 
 } // namespace webshell

@@ -1,5 +1,7 @@
 #include "webshell/policy.hpp"
 
+#include "webshell/ascii.hpp"
+
 #include <charconv>
 
 namespace webshell {
@@ -7,15 +9,6 @@ namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = to_lower(c);
-    return out;
-}
 
 bool valid_scheme(std::string_view scheme)
 {
@@ -39,7 +32,7 @@ bool valid_ipv6_literal(std::string_view inside)
 {
     if (inside.empty()) return false;
     for (char c : inside)
-        if (!is_digit(c) && !(to_lower(c) >= 'a' && to_lower(c) <= 'f') && c != ':' && c != '.') return false;
+        if (!is_digit(c) && !(ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') && c != ':' && c != '.') return false;
     return true;
 }
 
@@ -81,7 +74,7 @@ std::optional<Origin> parse_origin(std::string_view text)
         rest.remove_prefix(host.size());
     }
 
-    Origin origin{lower(scheme), lower(host), std::nullopt};
+    Origin origin{ascii_lower(scheme), ascii_lower(host), std::nullopt};
     if (!rest.empty()) {
         if (rest.front() != ':') return std::nullopt;
         origin.port = parse_port(rest.substr(1));

@@ -53,8 +53,7 @@ private:
         const gssize size = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
         try {
             if (size < 0) {
-                std::string reason = "malformed call: body could not be read: ";
-                reason += error->message;
+                std::string reason = malformed_call(std::string("body could not be read: ") + error->message);
                 g_clear_error(&error);
                 reader->finish(std::unexpected(std::move(reason)));
                 return;

@@ -93,7 +93,7 @@ void run_on_worker(App::Impl& impl, std::shared_ptr<PendingCall> call)
             if (auto refused = undeclared_bytes(*parsed, call->command(), impl.base64_arguments))
                 return Outcome::error(*refused);
             auto answer = impl.dispatch ? impl.dispatch(*impl.app, call->command(), parsed->args) : std::nullopt;
-            return answer ? *answer : Outcome::error("Command " + call->command() + " not found");
+            return answer ? *answer : Outcome::error(command_not_found(call->command()));
         });
         if (gone) stream.reset();
         impl.main_queue.post([&impl, call, outcome, stream] { reply(impl, *call, outcome, stream); });
@@ -136,7 +136,7 @@ void run_builtin(App::Impl& impl, std::shared_ptr<PendingCall> call)
         const Outcome outcome = guarded([&] {
             auto answer = run_view_command(impl, caller, call->command(), parsed->args);
             if (!answer) answer = run_context_command(*impl.context, call->command(), parsed->args);
-            return answer ? *answer : Outcome::error("Command " + call->command() + " not found");
+            return answer ? *answer : Outcome::error(command_not_found(call->command()));
         });
         reply(impl, *call, outcome, parsed->stream);
     });
@@ -154,7 +154,7 @@ void serve_call(WebKitURISchemeRequest* request, App::Impl& impl)
 
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (!method || std::strcmp(method, "POST") != 0 || !command)
-        return call->answer(Outcome::error("malformed call: calls are POST requests to /<command>"));
+        return call->answer(Outcome::error(malformed_call("calls are POST requests to /<command>")));
     const Caller caller{entry ? std::string_view(entry->window_label) : std::string_view(), call->origin()};
     if (!entry || !admits(impl.context->policy, asset_origin, *command, caller))
         return call->answer(Outcome::error(refusal_text(*command)));

@@ -17,7 +17,8 @@ SoupMessageHeaders* reply_headers(const std::string& origin, const char* content
 void finish_call(WebKitURISchemeRequest* request, const std::string& origin, const Outcome& outcome,
                  std::uint64_t stream_lines)
 {
-    Json reply{{"ok", outcome.ok()}, {outcome.ok() ? "value" : "error", outcome.value()}, {"n", stream_lines}};
+    const Json answer = outcome.ok() ? outcome.value() : Json(outcome.error_text());
+    Json reply{{"ok", outcome.ok()}, {outcome.ok() ? "value" : "error", answer}, {"n", stream_lines}};
     auto* text = new std::string(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
     GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
                                                [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);

@@ -1,9 +1,10 @@
 #include "os/child_process.hpp"
 
+#include "os/system_error_text.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ void close_descriptors_from(int first, int keep)
 
 std::string start_failure(const std::string& program, int error)
 {
-    return "failed to start " + program + ": " + std::strerror(error);
+    return "failed to start " + program + ": " + system_error_text(error);
 }
 
 // The exec failure that the child reported, or 0 once the program runs.
@@ -100,14 +101,16 @@ int read_report(int report_fd)
     return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
 }
 
-pid_t wait_for(pid_t pid)
+// The wait status of `pid` once it has ended; nullopt when it cannot be waited for.
+std::optional<int> wait_status(pid_t pid)
 {
     int status = 0;
     pid_t done;
     do {
         done = waitpid(pid, &status, 0);
     } while (done < 0 && errno == EINTR);
-    return done < 0 ? -1 : status;
+    if (done < 0) return std::nullopt;
+    return status;
 }
 
 } // namespace
@@ -126,9 +129,9 @@ std::optional<int> run_and_wait(const ChildSpec& spec)
         return std::nullopt;
     }
     const int failure = read_report(report[0]);
-    const int status = wait_for(pid);
-    if (failure != 0 || status < 0 || !WIFEXITED(status)) return std::nullopt;
-    return WEXITSTATUS(status);
+    const auto status = wait_status(pid);
+    if (failure != 0 || !status || !WIFEXITED(*status)) return std::nullopt;
+    return WEXITSTATUS(*status);
 }
 
 std::optional<std::string> start_detached(const ChildSpec& spec)
@@ -150,9 +153,9 @@ std::optional<std::string> start_detached(const ChildSpec& spec)
         close(report[0]);
         return start_failure(spec.argv.front(), errno);
     }
-    const int status = wait_for(intermediate);
+    const auto status = wait_status(intermediate);
     const int failure = read_report(report[0]);
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return start_failure(spec.argv.front(), EAGAIN);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return start_failure(spec.argv.front(), EAGAIN);
     if (failure != 0) return start_failure(spec.argv.front(), failure);
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "update/installer_file.hpp"
 
+#include "os/system_error_text.hpp"
+
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 namespace kelva {
 namespace {
 
-std::unexpected<std::string> os_error(int error) { return std::unexpected(std::generic_category().message(error)); }
+std::unexpected<std::string> os_error(int error) { return std::unexpected(system_error_text(error)); }
 
 class Descriptor {
 public:

@@ -1,5 +1,7 @@
 #include "update/installer_name.hpp"
 
+#include "webshell/ascii.hpp"
+
 #include <array>
 #include <utility>
 
@@ -14,14 +16,6 @@ bool is_kept(char c)
            c == '_';
 }
 
-std::string ascii_lower(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
 } // namespace
 
 std::optional<InstallerKind> installer_kind_of(std::string_view file_name)
@@ -32,7 +26,7 @@ std::optional<InstallerKind> installer_kind_of(std::string_view file_name)
         {".appimage", InstallerKind::appimage},
         {".deb", InstallerKind::debian_package},
     }};
-    const std::string lowered = ascii_lower(file_name);
+    const std::string lowered = webshell::ascii_lower(file_name);
     for (const auto& [ending, kind] : endings)
         if (lowered.ends_with(ending)) return kind;
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "update/update_directory.hpp"
 
+#include "os/system_error_text.hpp"
 #include "update/path_text.hpp"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace {
 
 std::unexpected<DirectoryRefusal> os_refusal(int error)
 {
-    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, std::generic_category().message(error)});
+    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, system_error_text(error)});
 }
 
 std::unexpected<DirectoryRefusal> unsafe_refusal(DirectoryProblem problem, const std::filesystem::path& path,

@@ -28,6 +28,12 @@ struct CallRequest {
     std::optional<std::string> bytes_argument; // the argument that came as bytes (a JSON binary)
 };
 
+// "malformed call: " followed by `why`: the answer to a call that is not a call.
+std::string malformed_call(std::string_view why);
+
+// The answer to an admitted call of a name that no command handles.
+std::string command_not_found(std::string_view command);
+
 // "/name" with percent-escapes decoded; nullopt for an empty or undecodable name.
 std::optional<std::string> command_from_path(std::string_view path);
 

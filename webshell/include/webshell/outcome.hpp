@@ -14,18 +14,20 @@ using Json = nlohmann::ordered_json;
 
 class Outcome {
 public:
-    static Outcome result(Json value) { return Outcome(true, std::move(value)); }
-    static Outcome error(std::string text) { return Outcome(false, Json(std::move(text))); }
+    static Outcome result(Json value) { return Outcome(true, std::move(value), {}); }
+    static Outcome error(std::string text) { return Outcome(false, nullptr, std::move(text)); }
 
     bool ok() const { return ok_; }
-    // The result when ok(), otherwise the error text as a JSON string.
+    // The result; null for an error.
     const Json& value() const { return value_; }
-    std::string error_text() const { return ok_ ? std::string() : value_.get<std::string>(); }
+    // The error text; empty for a result.
+    std::string error_text() const { return error_; }
 
 private:
-    Outcome(bool ok, Json value) : ok_(ok), value_(std::move(value)) {}
+    Outcome(bool ok, Json value, std::string error) : ok_(ok), value_(std::move(value)), error_(std::move(error)) {}
     bool ok_;
     Json value_;
+    std::string error_;
 };
 
 } // namespace webshell
