@@ -79,7 +79,10 @@ it('long string arguments arrive whole, a cut surrogate pair as U+FFFD', async (
 });
 
 describe('command names are matched exactly, before any command runs', () => {
-  for (const name of ['TTS_AVAILABLE', 'tts_available ', 'tts_availabl', 'tts_available/x', 'no_such_command']) {
+  // The empty name and names holding a NUL are refused by name like any other.
+  const names = ['TTS_AVAILABLE', 'tts_available ', 'tts_availabl', 'tts_available/x', 'no_such_command', '',
+    'tts_available\u0000', '\u0000'];
+  for (const name of names) {
     it(JSON.stringify(name), async () => {
       assert.deepEqual(await invoke(name, {}), { ok: false, error: refusal(name) });
     });

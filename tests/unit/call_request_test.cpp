@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,21 +16,34 @@ using webshell::replace_lone_surrogates;
 
 TEST(CallRequest, CommandNameComesFromThePath)
 {
-    EXPECT_EQ(webshell::command_from_path("/tts_speak"), "tts_speak");
-    EXPECT_EQ(webshell::command_from_path("/tts_speak%20"), "tts_speak ");
-    EXPECT_EQ(webshell::command_from_path("/app.version"), "app.version");
-    EXPECT_FALSE(webshell::command_from_path("/"));
-    EXPECT_FALSE(webshell::command_from_path(""));
-    EXPECT_FALSE(webshell::command_from_path("tts_speak"));
-    // An escaped NUL cannot be a command name.
-    EXPECT_FALSE(webshell::command_from_path("/tts%00speak"));
-    // Escapes are two hex digits of either case; anything shorter is refused.
-    EXPECT_EQ(webshell::command_from_path("/a%2fb%2Fc%41"), "a/b/cA");
-    EXPECT_EQ(webshell::command_from_path("/%25"), "%");
-    EXPECT_EQ(webshell::command_from_path("/%C3%A9"), "\xC3\xA9");
-    EXPECT_EQ(webshell::command_from_path("/%ff"), "\xFF");
-    for (const char* broken : {"/%", "/%4", "/a%g1", "/%1g", "/x%"}) EXPECT_FALSE(webshell::command_from_path(broken)) << broken;
-    EXPECT_FALSE(webshell::command_from_path(std::string_view("/a\0b", 4)));
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> rows{
+        {"/tts_speak", "tts_speak"},
+        {"/tts_speak%20", "tts_speak "},
+        {"/app.version", "app.version"},
+        // Escapes are two hex digits of either case.
+        {"/a%2fb%2Fc%41", "a/b/cA"},
+        {"/%25", "%"},
+        {"/%F0%9F%98%80%c3%a9", "\xF0\x9F\x98\x80\xC3\xA9"},
+        {"/%ff", "\xFF"},
+        // Names the page API sends for invoke('') and invoke('tts_available\u0000'):
+        // carried whole, so that the policy refuses them by name.
+        {"/", ""},
+        {"/tts_available%00", "tts_available\0"s},
+        {"/tts%00speak", "tts\0speak"s},
+        {"/a\0b"s, "a\0b"s},
+        // Not a call path at all.
+        {"", std::nullopt},
+        {"tts_speak", std::nullopt},
+        {"/%", std::nullopt},
+        {"/%4", std::nullopt},
+        {"/a%2", std::nullopt},
+        {"/x%", std::nullopt},
+        {"/%zz", std::nullopt},
+        {"/a%g1", std::nullopt},
+        {"/%1g", std::nullopt},
+    };
+    for (const auto& [path, name] : rows) EXPECT_EQ(webshell::command_from_path(path), name) << path;
 }
 
 // A NUL ends the JSON head; the rest is the raw text of the argument named by "tail".

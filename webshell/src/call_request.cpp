@@ -95,8 +95,9 @@ std::string command_not_found(std::string_view command) { return "Command " + st
 
 std::optional<std::string> command_from_path(std::string_view path)
 {
-    if (path.size() < 2 || path.front() != '/') return std::nullopt;
-    // A name with a NUL, decoded or raw, is no command name.
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    // Every name the page API can send arrives whole, the empty one and NULs
+    // included, so that the policy refuses it by name.
     std::string name;
     for (std::size_t i = 1; i < path.size(); ++i) {
         char c = path[i];
@@ -108,7 +109,6 @@ std::optional<std::string> command_from_path(std::string_view path)
             c = static_cast<char>(high * 16 + low);
             i += 2;
         }
-        if (c == '\0') return std::nullopt;
         name += c;
     }
     return name;

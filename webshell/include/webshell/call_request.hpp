@@ -34,7 +34,9 @@ std::string malformed_call(std::string_view why);
 // The answer to an admitted call of a name that no command handles.
 std::string command_not_found(std::string_view command);
 
-// "/name" with percent-escapes decoded; nullopt for an empty or undecodable name.
+// "/name" with percent-escapes decoded, whatever bytes they give (an empty name
+// and NULs included); nullopt when the path does not start with "/" or holds
+// a "%" not followed by two hex digits.
 std::optional<std::string> command_from_path(std::string_view path);
 
 // Parses a call body, its tail included; the error is a text for the page.
