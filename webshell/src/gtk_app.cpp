@@ -49,6 +49,7 @@ WebKitUserContentManager* content_manager_for(const App::Impl& impl, const Windo
     };
     if (impl.context->global_api) add(page_api_source(impl.base64_arguments), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    keep_window_geometry(manager);
     return manager;
 }
 

@@ -67,6 +67,8 @@ WebKitWebContext* create_web_context(App::Impl& impl);
 void keep_cookies(WebKitWebContext* context, const AppContext& app);
 // wkg_downloads.cpp
 void guard_downloads(WebKitWebContext* context, App::Impl& impl);
+// wkg_window_geometry.cpp
+void keep_window_geometry(WebKitUserContentManager* manager);
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp
