@@ -117,9 +117,9 @@ std::optional<int> run_child_app(const std::string& display, const std::function
     return 128 + WTERMSIG(status);
 }
 
-void on_loop(std::function<void()> task)
+void on_loop(std::function<void()> task, std::chrono::milliseconds delay)
 {
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
     }, new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

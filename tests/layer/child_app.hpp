@@ -47,8 +47,8 @@ inline constexpr const char* report_script =
     "const shell = window.kelvaShell;\n"
     "const report = (ok, detail) => shell.invoke('report', { ok, detail: String(detail) });\n";
 
-// Runs `task` on the loop thread; from any thread.
-void on_loop(std::function<void()> task);
+// Runs `task` on the loop thread after `delay`; from any thread.
+void on_loop(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 // The top-level window titled `title`; loop thread.
 GtkWindow* window_titled(const std::string& title);
 WebKitWebView* view_of(GtkWindow* window);

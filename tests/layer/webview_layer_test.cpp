@@ -5,6 +5,14 @@
 #include "child_app.hpp"
 #include "xvfb_display.hpp"
 
+// The body reader is private to the layer; these cases drive it directly.
+#include "../../webshell/src/wkg_body_reader.hpp"
+
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -163,7 +171,8 @@ TEST_F(LayerTest, AStreamWhoseReaderFallsBehindIsClosedAndItsListenersMoveToANew
               for (let tries = 0; tries < 100; tries += 1) {
                 await shell.invoke('one_more');
                 await new Promise((resolve) => setTimeout(resolve, 100));
-                if (last === -1) return report(true, `events seen: ${seen}`);
+                // Fewer than were sent: the shell dropped the backlog rather than holding all of it.
+                if (last === -1) return report(seen < 2001, `events seen: ${seen} of 2001`);
               }
               report(false, `no event after the flood; events seen: ${seen}, last: ${last}`);
             }, (error) => report(false, error));)")}};
@@ -207,14 +216,95 @@ TEST_F(LayerTest, EventsAndTheExitArePostedFromEveryThread)
             if (command == "exit_from_loop") {
                 const bool all = args.value("seen", std::string()) == "loop,thread,worker";
                 std::fprintf(stderr, "events came from: %s\n", args.value("seen", std::string()).c_str());
-                // From the loop thread itself, the way a window's handler would end the application.
-                layer_test::on_loop([&handle, all] { handle.exit(all ? 0 : 1); });
+                // From the loop thread itself, the way a window's handler would end the
+                // application, once the replies before it have gone out.
+                layer_test::on_loop([&handle, all] { handle.exit(all ? 0 : 1); }, 300ms);
                 return null();
             }
             return std::nullopt;
         };
         return app;
     });
+}
+
+// Runs `body` in a child process (GLib's threads stay out of the children that
+// the other cases fork); its return value is the exit status.
+int in_child(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads `stream` under a running loop, at most 10 s.
+std::optional<webshell::BodyReads::Body> read_whole(webshell::BodyReads& reads, GInputStream* stream)
+{
+    std::optional<webshell::BodyReads::Body> got;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const auto ticket = reads.enter();
+    reads.read(stream, ticket, [&](webshell::BodyReads::Body body) {
+        got = std::move(body);
+        g_main_loop_quit(loop);
+    });
+    const guint timer = g_timeout_add(10000, [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+    }, loop);
+    if (!got) g_main_loop_run(loop);
+    if (got) g_source_remove(timer);
+    g_main_loop_unref(loop);
+    reads.leave(ticket);
+    return got;
+}
+
+TEST(CallBodies, ABodyThatCannotBeReadIsAnsweredWithTheReason)
+{
+    EXPECT_EQ(in_child([] {
+        webshell::MainQueue queue;
+        webshell::BodyReads reads(queue, 1024 * 1024);
+        // Reading a directory fails the way a body cut off by the engine does.
+        GInputStream* broken = g_unix_input_stream_new(::open("/", O_RDONLY | O_DIRECTORY), TRUE);
+        const auto got = read_whole(reads, broken);
+        g_object_unref(broken);
+        if (!got) return std::fprintf(stderr, "the reader never finished\n"), 1;
+        if (*got) return std::fprintf(stderr, "read %zu bytes from a directory\n", (*got)->size()), 1;
+        std::fprintf(stderr, "%s\n", got->error().c_str());
+        return got->error().starts_with("malformed call: body could not be read: ") ? 0 : 1;
+    }), 0);
+}
+
+TEST(CallBodies, BodiesPastTheBudgetWaitForTheOlderOnesAndAreNotDropped)
+{
+    EXPECT_EQ(in_child([] {
+        webshell::MainQueue queue;
+        webshell::BodyReads reads(queue, 256 * 1024);
+        const std::string big(1024 * 1024, 'b');
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        std::vector<std::pair<int, std::size_t>> finished;
+        std::vector<webshell::BodyBudget::Ticket> tickets;
+        for (int body = 0; body < 3; ++body) {
+            GInputStream* stream = g_memory_input_stream_new_from_data(big.data(), static_cast<gssize>(big.size()), nullptr);
+            tickets.push_back(reads.enter());
+            reads.read(stream, tickets.back(), [&, body](webshell::BodyReads::Body got) {
+                finished.push_back({body, got ? got->size() : 0});
+                // Held until the call is done with it, as a command would.
+                reads.leave(tickets[static_cast<std::size_t>(body)]);
+                if (finished.size() == 3) g_main_loop_quit(loop);
+            });
+            g_object_unref(stream);
+        }
+        g_timeout_add(10000, [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+        }, loop);
+        g_main_loop_run(loop);
+        const std::vector<std::pair<int, std::size_t>> expected{{0, big.size()}, {1, big.size()}, {2, big.size()}};
+        if (finished != expected) return std::fprintf(stderr, "%zu bodies finished, or out of order\n", finished.size()), 1;
+        return reads.held() == 0 ? 0 : 1;
+    }), 0);
 }
 
 } // namespace
