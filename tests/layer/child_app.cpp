@@ -75,6 +75,8 @@ ContextData& build_context(const ChildApp& app)
         })
         .dispatch([dispatch = app.dispatch](webshell::AppHandle& handle, std::string_view command,
                                             const Json& args) -> std::optional<Outcome> {
+            // A case that hangs shows how far it came.
+            if (std::getenv("LAYER_TEST_TRACE")) std::fprintf(stderr, "call %.*s\n", static_cast<int>(command.size()), command.data());
             if (command == "report") {
                 const bool ok = args.value("ok", false);
                 std::fprintf(stderr, "page reports %s: %s\n", ok ? "success" : "failure",
