@@ -1,0 +1,127 @@
+#include "os/child_process.hpp"
+#include "update/download_slot.hpp"
+#include "update/update_commands.hpp"
+
+#include "../unit/fakes/fake_app_handle.hpp"
+#include "windows_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using kelva::test::ScopedEnvironment;
+using kelva::test::ScratchDirectory;
+
+std::string file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::string> wait_for_file(const fs::path& path, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        if (fs::exists(path, error) && fs::file_size(path, error) > 0) {
+            std::this_thread::sleep_for(100ms); // let the writer close it
+            return file_bytes(path);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+class UpdateInstallWin32 : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+    ScopedEnvironment tmp{L"TMP", scratch.path().wstring()};
+    ScopedEnvironment temp{L"TEMP", scratch.path().wstring()};
+    fakes::FakeAppHandle app;
+    kelva::DownloadSlot slot;
+
+    std::string download(const std::string& name, const std::string& bytes)
+    {
+        const auto begun = kelva::kelva_update_begin(slot, name, bytes.size());
+        EXPECT_TRUE(begun.ok()) << begun.error_text();
+        const auto stored = kelva::kelva_update_chunk_bytes(app, slot, bytes);
+        EXPECT_TRUE(stored.ok()) << stored.error_text();
+        return begun.ok() ? begun.value().get<std::string>() : std::string();
+    }
+};
+
+// A real NSIS installer, started as the shell starts one, receives exactly
+// the three options, and the shell asks to end 900 ms later with code 0.
+TEST_F(UpdateInstallWin32, NsisInstallerGetsTheUpdateOptionsAndTheShellEnds)
+{
+    const fs::path log = scratch.path() / L"installer-command-line.txt";
+    ScopedEnvironment record{L"KELVA_ARGV_LOG", log.wstring()};
+    const std::string installer = download("SETUP.EXE", file_bytes(kelva::test::beside_test_program(L"record_arguments.exe")));
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto handed = kelva::kelva_update_install(app, slot);
+    ASSERT_TRUE(handed.ok()) << handed.error_text();
+    EXPECT_EQ(handed.value(), installer);
+
+    const auto command_line = wait_for_file(log, 20s);
+    ASSERT_TRUE(command_line) << "the installer did not run";
+    EXPECT_EQ(*command_line, "\"" + installer + "\" /S /UPDATE /R\nupdate flag seen");
+
+    ASSERT_TRUE(app.wait_for_exit(10s));
+    const auto exits = app.exits();
+    EXPECT_EQ(exits.front().code, 0);
+    EXPECT_GE(exits.front().at - started, 900ms);
+    EXPECT_TRUE(slot.record.has_value());
+}
+
+// A per-user package built with wixl goes through the system's msiexec /i.
+TEST_F(UpdateInstallWin32, PackageIsInstalledThroughMsiexec)
+{
+    wchar_t local[MAX_PATH + 1];
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH + 1);
+    ASSERT_GT(length, 0u);
+    const fs::path installed = fs::path(std::wstring(local, length)) / L"KelvaTestPackage" / L"installed.txt";
+    std::error_code ignored;
+    fs::remove(installed, ignored);
+
+    const std::string package = download("Package 2.0.MSI", file_bytes(kelva::test::beside_test_program(L"per_user_package.msi")));
+    const auto handed = kelva::kelva_update_install(app, slot, 50ms);
+    ASSERT_TRUE(handed.ok()) << handed.error_text();
+    EXPECT_EQ(handed.value(), package);
+    const auto contents = wait_for_file(installed, 60s);
+    ASSERT_TRUE(contents) << "the package was not installed";
+    EXPECT_EQ(*contents, "installed by the package\n");
+    EXPECT_TRUE(app.wait_for_exit(10s));
+
+    // Leave the prefix as it was.
+    wchar_t system[MAX_PATH + 1];
+    const UINT system_length = GetSystemDirectoryW(system, MAX_PATH + 1);
+    const fs::path msiexec = fs::path(std::wstring(system, system_length)) / L"msiexec.exe";
+    kelva::run_and_wait({{kelva::test::utf8_path(msiexec), "/x", package, "/qn"}, kelva::ChildOutput::null_device});
+}
+
+// The two Linux kinds have no way to start here: the launcher's error, no exit.
+TEST_F(UpdateInstallWin32, LinuxKindsFailWithTheLaunchersError)
+{
+    ScopedEnvironment no_search(L"PATH", scratch.path().wstring());
+    for (const char* name : {"app.AppImage", "shell_1.2_amd64.deb"}) {
+        download(name, std::string(600, '\x5a'));
+        const auto handed = kelva::kelva_update_install(app, slot, 50ms);
+        ASSERT_FALSE(handed.ok()) << name;
+        EXPECT_TRUE(handed.error_text().starts_with("failed to start ")) << handed.error_text();
+    }
+    EXPECT_FALSE(app.wait_for_exit(500ms)) << "an exit was scheduled";
+}
+
+} // namespace
