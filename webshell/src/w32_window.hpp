@@ -1,0 +1,53 @@
+#pragma once
+// One top-level Win32 window for one web view: title, the program's icon
+// group, inner and minimum size in device-independent pixels (scaled by the
+// window's DPI), shown maximized on request.
+
+#include "webshell/window_options.hpp"
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace webshell {
+
+// The program's icon group in its resources.
+inline constexpr int program_icon_group = 32512;
+
+// The outer size of a window of `style` whose client area is `inner` at `dpi`.
+Size outer_size_for(Size inner, UINT dpi, DWORD style, DWORD extended_style);
+
+class TopWindow {
+public:
+    // Creates the window hidden; show() shows it. The window owns itself: it is
+    // deleted when the system window goes, after which `closed` runs. nullptr
+    // when the system refuses the window (under Wine: no display).
+    static TopWindow* create(const WindowOptions& options, std::function<void()> closed);
+    TopWindow(const TopWindow&) = delete;
+    TopWindow& operator=(const TopWindow&) = delete;
+
+    void show();
+    void destroy();
+
+    HWND handle() const { return window_; }
+    std::string title() const;
+    bool is_maximized() const;
+
+private:
+    TopWindow(const WindowOptions& options, std::function<void()> closed);
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void load_icons(UINT dpi);
+
+    HWND window_ = nullptr;
+    Size inner_size_;
+    std::optional<Size> min_inner_size_;
+    bool maximized_;
+    std::function<void()> closed_;
+    HICON large_icon_ = nullptr;
+    HICON small_icon_ = nullptr;
+};
+
+} // namespace webshell
