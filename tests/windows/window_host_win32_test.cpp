@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -52,7 +53,10 @@ protected:
     {
         bool* closed = &closed_;
         window_ = webshell::TopWindow::create(main_window_options(), [closed] { *closed = true; });
-        if (window_ == nullptr) GTEST_SKIP() << "no display for windows (Wine needs an X server)";
+        if (window_ == nullptr) {
+            if (std::getenv("KELVA_WINDOW_TESTS_REQUIRED") != nullptr) FAIL() << "no window could be made";
+            GTEST_SKIP() << "no display for windows (Wine needs an X server)";
+        }
     }
     void TearDown() override
     {
