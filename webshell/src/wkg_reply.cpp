@@ -1,25 +1,22 @@
 #include "wkg_reply.hpp"
 
+#include "call_reply.hpp"
+
 namespace webshell {
 
 SoupMessageHeaders* reply_headers(const std::string& origin, const char* content_type)
 {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // Set here as well: these headers replace the response's own content type.
-    soup_message_headers_replace(headers, "Content-Type", content_type);
-    // A refused caller may read its refusal; it gets nothing else.
-    if (!origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The content type is set here as well: these headers replace the response's own.
+    for (const auto& [name, value] : call_reply_headers(origin, content_type))
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     return headers;
 }
 
 void finish_call(WebKitURISchemeRequest* request, const std::string& origin, const Outcome& outcome,
                  std::uint64_t stream_lines)
 {
-    const Json answer = outcome.ok() ? outcome.value() : Json(outcome.error_text());
-    Json reply{{"ok", outcome.ok()}, {outcome.ok() ? "value" : "error", answer}, {"n", stream_lines}};
-    auto* text = new std::string(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+    auto* text = new std::string(call_reply_body(outcome, stream_lines));
     GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
                                                [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

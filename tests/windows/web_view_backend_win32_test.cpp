@@ -1,0 +1,161 @@
+#include "call_reply.hpp"
+#include "w32_call_gate.hpp"
+#include "w32_polled_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using webshell::GateVerdict;
+using webshell::InterceptedCall;
+
+constexpr std::array<webshell::RemotePattern, 2> patterns{{
+    {"https", "panel.kelva.io", false},
+    {"https", "kelva.io", true},
+}};
+constexpr std::array<webshell::Grant, 3> main_grants{{
+    {"main", webshell::PageContext::local, -1},
+    {"main", webshell::PageContext::remote, 0},
+    {"main", webshell::PageContext::remote, 1},
+}};
+constexpr std::array<webshell::CommandGrants, 1> commands{{{"tts_speak", main_grants}}};
+constexpr webshell::Policy policy{patterns, commands};
+
+constexpr const char* refusal = "Command tts_speak not allowed by ACL";
+
+// The gate judges only what the engine reports: the request's Origin header
+// and the window of the calling view; everything the page wrote is ignored.
+TEST(WebViewCallGate, JudgesTheEngineReportedCaller)
+{
+    struct Row {
+        InterceptedCall call;
+        GateVerdict::Kind kind;
+        std::string answer; // error text when answered at once
+    };
+    const std::string malformed = "malformed call: calls are POST requests to /<command>";
+    const Row rows[] = {
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://a.b.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "kelva-app://localhost", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"kelva-ipc://localhost/tts_%73peak?x=1", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        // Callers the policy does not name, or that the engine could not name.
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://evilkelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "null", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "other"}, GateVerdict::Kind::answer_now, refusal},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", ""}, GateVerdict::Kind::answer_now, refusal},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://user@panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        // Not a call at all.
+        {{"kelva-ipc://localhost/tts_speak", "GET", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-ipc://localhost/tts_speak", "OPTIONS", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-ipc://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-ipc://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-ipc://evil/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-app://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+    };
+    for (const Row& row : rows) {
+        const GateVerdict verdict = webshell::judge_intercepted_call(policy, row.call);
+        EXPECT_EQ(verdict.kind, row.kind) << row.call.uri << " " << row.call.method << " " << row.call.origin_header;
+        if (row.kind == GateVerdict::Kind::admitted) {
+            EXPECT_EQ(verdict.command, "tts_speak");
+        } else {
+            EXPECT_EQ(verdict.answer.error_text(), row.answer) << row.call.uri << " " << row.call.origin_header;
+        }
+    }
+}
+
+TEST(WebViewCallGate, NavigationGuards)
+{
+    for (const char* uri : {"kelva-ipc://localhost/tts_speak", "KELVA-IPC://localhost/x", "Kelva-Ipc:foo"}) {
+        EXPECT_TRUE(webshell::navigation_refused(uri, true)) << uri;
+        EXPECT_TRUE(webshell::navigation_refused(uri, false)) << uri;
+    }
+    EXPECT_FALSE(webshell::navigation_refused("kelva-app://localhost/index.html", true));
+    EXPECT_TRUE(webshell::navigation_refused("kelva-app://localhost/index.html", false));
+    EXPECT_TRUE(webshell::navigation_refused("KELVA-APP://localhost/", false));
+    for (const char* uri : {"https://panel.kelva.io/", "about:blank", "kelva-ipcx://a", "kelva-ip:x"}) {
+        EXPECT_FALSE(webshell::navigation_refused(uri, true)) << uri;
+        EXPECT_FALSE(webshell::navigation_refused(uri, false)) << uri;
+    }
+}
+
+TEST(WebViewReply, BodyAndHeaders)
+{
+    EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::result(5), 2), R"({"ok":true,"value":5,"n":2})");
+    EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::error("bad \xFF"), 0),
+              "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\",\"n\":0}");
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(webshell::call_reply_headers("https://panel.kelva.io", "application/json"),
+              (Headers{{"Content-Type", "application/json"},
+                       {"Access-Control-Allow-Origin", "https://panel.kelva.io"},
+                       {"Cache-Control", "no-store"},
+                       {"X-Content-Type-Options", "nosniff"}}));
+    EXPECT_EQ(webshell::call_reply_headers("", "application/json"),
+              (Headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}}));
+}
+
+struct Answer {
+    std::vector<std::string> lines;
+    std::uint64_t last;
+};
+
+TEST(PolledStream, LinesWaitForThePollThatAcknowledgesThem)
+{
+    webshell::PolledStream stream;
+    std::vector<Answer> answers;
+    auto record = [&](std::vector<std::string> lines, std::uint64_t last) { answers.push_back({std::move(lines), last}); };
+
+    stream.poll(0, record); // nothing yet: held
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(stream.append("a"));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].lines, std::vector<std::string>{"a"});
+    EXPECT_EQ(answers[0].last, 1u);
+
+    // Lines that come between polls are kept, and a repeated poll sees them again.
+    stream.append("b");
+    stream.append("c");
+    stream.poll(1, record);
+    EXPECT_EQ(answers[1].lines, (std::vector<std::string>{"b", "c"}));
+    stream.poll(1, record);
+    EXPECT_EQ(answers[2].lines, (std::vector<std::string>{"b", "c"}));
+    stream.poll(3, record); // acknowledged: held again
+    EXPECT_EQ(answers.size(), 3u);
+
+    // A newer poll answers the older one empty; the timer does the same.
+    stream.poll(3, record);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_TRUE(answers[3].lines.empty());
+    EXPECT_EQ(answers[3].last, 3u);
+    stream.expire();
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_TRUE(answers[4].lines.empty());
+    stream.expire();
+    EXPECT_EQ(answers.size(), 5u);
+}
+
+TEST(PolledStream, AFrameThatStopsPollingIsCutOffAtTheBound)
+{
+    webshell::PolledStream stream(3);
+    std::vector<Answer> answers;
+    auto record = [&](std::vector<std::string> lines, std::uint64_t last) { answers.push_back({std::move(lines), last}); };
+    for (const char* line : {"1", "2", "3"}) EXPECT_TRUE(stream.append(line));
+    stream.poll(2, record);
+    EXPECT_EQ(answers.back().lines, std::vector<std::string>{"3"});
+    stream.poll(3, record); // held
+    for (const char* line : {"4"}) EXPECT_TRUE(stream.append(line));
+    EXPECT_EQ(answers.back().lines, std::vector<std::string>{"4"});
+    EXPECT_TRUE(stream.append("5"));
+    EXPECT_TRUE(stream.append("6"));
+    EXPECT_FALSE(stream.append("7")); // four waiting: closed
+    EXPECT_TRUE(stream.closed());
+    EXPECT_FALSE(stream.append("8"));
+    stream.poll(4, record); // a late poll is answered at once, empty
+    EXPECT_TRUE(answers.back().lines.empty());
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "w32_call_gate.hpp"
+
+#include "webshell/ascii.hpp"
+#include "webshell/call_request.hpp"
+
+namespace webshell {
+namespace {
+
+constexpr std::string_view asset_origin = "kelva-app://localhost";
+constexpr std::string_view call_prefix = "kelva-ipc://localhost/";
+
+bool has_scheme(std::string_view uri, std::string_view scheme)
+{
+    if (uri.size() <= scheme.size() || uri[scheme.size()] != ':') return false;
+    return ascii_lower(uri.substr(0, scheme.size())) == scheme;
+}
+
+} // namespace
+
+GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& call)
+{
+    const auto malformed = [] {
+        return GateVerdict{GateVerdict::Kind::answer_now, {},
+                           Outcome::error(malformed_call("calls are POST requests to /<command>"))};
+    };
+    if (!call.uri.starts_with(call_prefix)) return malformed();
+    std::string_view path = std::string_view(call.uri).substr(call_prefix.size() - 1);
+    path = path.substr(0, path.find_first_of("?#"));
+    const auto command = command_from_path(path);
+    if (call.method != "POST" || !command) return malformed();
+    const Caller caller{call.window_label, call.origin_header};
+    if (call.window_label.empty() || !admits(policy, asset_origin, *command, caller))
+        return {GateVerdict::Kind::answer_now, *command, Outcome::error(refusal_text(*command))};
+    return {GateVerdict::Kind::admitted, *command, Outcome::result(nullptr)};
+}
+
+bool navigation_refused(std::string_view uri, bool top_frame)
+{
+    if (has_scheme(uri, call_scheme_name)) return true;
+    return !top_frame && has_scheme(uri, asset_scheme);
+}
+
+} // namespace webshell

@@ -1,0 +1,42 @@
+#pragma once
+// The Windows backend's call gate, apart from the runtime's own types: the
+// binding to the system web view fills an InterceptedCall from the
+// intercepted request (its Origin header as the engine set it, and the label
+// of the window whose view made it) and acts on the verdict.
+
+#include "webshell/outcome.hpp"
+#include "webshell/policy.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace webshell {
+
+inline constexpr std::string_view asset_scheme = "kelva-app";
+inline constexpr std::string_view call_scheme_name = "kelva-ipc";
+
+struct InterceptedCall {
+    std::string uri;           // as the engine reports it: kelva-ipc://localhost/<command>
+    std::string method;
+    std::string origin_header; // empty when the request carried none
+    std::string window_label;  // empty when the view belongs to no window of ours
+};
+
+struct GateVerdict {
+    enum class Kind {
+        answer_now, // `answer` is the reply; the body is never read
+        admitted,   // read the body (up to the size limit), then run `command`
+    };
+    Kind kind;
+    std::string command;
+    Outcome answer = Outcome::result(nullptr);
+};
+
+// Decides before the body is touched, as the Linux backend does.
+GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& call);
+
+// Navigations into the call scheme are never allowed, from any frame; the
+// embedded pages may not be framed. Scheme names are compared without case.
+bool navigation_refused(std::string_view uri, bool top_frame);
+
+} // namespace webshell
