@@ -52,8 +52,12 @@ TEST(WebViewCallGate, JudgesTheEngineReportedCaller)
         // Not a call at all.
         {{"kelva-ipc://localhost/tts_speak", "GET", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
         {{"kelva-ipc://localhost/tts_speak", "OPTIONS", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-ipc://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-ipc://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        // Every name is refused by name, the empty one and one with a NUL included.
+        {{"kelva-ipc://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+         webshell::refusal_text("")},
+        {{"kelva-ipc://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+         webshell::refusal_text(std::string("a\0b", 3))},
+        {{"kelva-ipc://localhost/a%4", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
         {{"kelva-ipc://evil/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
         {{"kelva-app://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
     };
