@@ -2,6 +2,7 @@
 #include "gtk_app_impl.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
+#include "wkg_recovery.hpp"
 
 #include <unistd.h>
 
@@ -100,6 +101,9 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
+    track_recovery(view, *impl_->context, options.background);
+    show_load_errors(view);
+    recover_from_crashes(view);
 #ifdef KELVA_BENCH_STAMPS
     stamp_loads(view);
 #endif

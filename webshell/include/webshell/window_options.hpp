@@ -26,6 +26,8 @@ struct WindowOptions {
     Size inner_size{800, 600};
     std::optional<Size> min_inner_size;
     bool maximized = false;
+    // Shown before the first paint and behind the shell's own pages ("#rrggbb").
+    std::string background = "#ffffff";
     // Run in the top frame of every document, before the document's own scripts.
     std::vector<std::string> top_frame_scripts;
 };
