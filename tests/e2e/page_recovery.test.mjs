@@ -8,6 +8,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { shellBinary } from './lib/environment.mjs';
 import { setDefaultRoute } from './lib/network_route.mjs';
+import { descendantsNamed } from './lib/process_tree.mjs';
 import { invokeIn } from './lib/page_calls.mjs';
 import { startOrigins } from './lib/origins.mjs';
 import { readReport } from './lib/probe.mjs';
@@ -15,7 +16,8 @@ import { scratchDirectory } from './lib/scratch.mjs';
 import { startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
 import { Session } from './lib/webdriver.mjs';
-import { webProcessPids } from './lib/web_processes.mjs';
+import { pressKeys } from './lib/x11_input.mjs';
+import { visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 
 const panelUrl = 'https://panel.kelva.io/app/workspace-admin?standalone=1';
@@ -58,10 +60,12 @@ const waitForErrorPage = (session, kind, timeoutMs = 10000) =>
     return page?.kind === kind ? page : null;
   }, timeoutMs);
 
+const webProcessPids = (pid) => descendantsNamed(pid, 'WebKitWebProcess');
+
 // The driver's session ends with the web process it drove; the test takes a
 // new one on the same driver, as it would after any crash.
 async function killWebProcesses(shell, session) {
-  const pids = webProcessPids(shell.pid);
+  const pids = await webProcessPids(shell.pid);
   assert.ok(pids.length > 0, 'the shell has a web process');
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   await session.delete().catch(() => {});
@@ -93,7 +97,7 @@ describe('the page comes back after its process is killed', () => {
     assert.equal(next.bridgeBeforeScripts, true);
     assert.deepEqual(next.results[0], { command: 'app.version', ok: true, value: '1.0.0' });
     assert.deepEqual(await invokeIn(session, 'app.version'), { ok: true, value: '1.0.0' });
-    assert.ok(webProcessPids(shell.pid).every((pid) => !killed.includes(pid)), 'a new web process serves it');
+    assert.ok((await webProcessPids(shell.pid)).every((pid) => !killed.includes(pid)), 'a new web process serves it');
   });
 
   it('the third end within a minute shows the error page, which stays and admits no call', async () => {
@@ -210,6 +214,19 @@ describe('a server whose certificate is not trusted', () => {
     const page = await waitForErrorPage(shell.session, 'certificate');
     assert.equal(await shell.session.execute('return window.before ?? null'), null, 'a new error page');
     assert.equal(page.kind, 'certificate');
+    assert.equal(seen.requests, 0);
+  });
+
+  it('F5 and Ctrl+R on the error page ask again too, and stay refused', async () => {
+    const [window] = await visibleWindowsOf(display, shell.pid);
+    for (const chord of ['F5', 'ctrl+r']) {
+      const handshakes = seen.handshakes;
+      await shell.session.execute('window.before = true');
+      await pressKeys(display, window, chord);
+      await waitFor(`a new handshake after ${chord}`, async () => seen.handshakes > handshakes, 5000);
+      await waitForErrorPage(shell.session, 'certificate');
+      await waitFor('a new error page', async () => (await shell.session.execute('return window.before ?? null')) === null, 5000);
+    }
     assert.equal(seen.requests, 0);
   });
 });

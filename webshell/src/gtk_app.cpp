@@ -1,5 +1,6 @@
 #include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
+#include "gtk_keys.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
 #include "wkg_recovery.hpp"
@@ -119,6 +120,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     }
     if (options.maximized) gtk_window_maximize(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    bind_browser_keys(window, view, impl_->context->identity.identifier);
 
     impl_->windows.emplace(options.label, window);
     impl_->views.emplace(view, ViewEntry{options.label, options.webview_label, window});

@@ -1,0 +1,35 @@
+// Real key and button events through the X server's test extension (xdotool
+// without --window, which would send synthetic events that GTK ignores).
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const run = promisify(execFile);
+
+async function xdotool(display, args) {
+  await run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 });
+}
+
+// Gives `window` the input focus and the pointer, so that what follows goes to it.
+export async function aimAt(display, window) {
+  await xdotool(display, ['windowfocus', String(window)]);
+  await xdotool(display, ['mousemove', '--window', String(window), '200', '200']);
+  await sleep(100);
+}
+
+// Each argument one chord, as xdotool names them: 'F5', 'ctrl+shift+r'.
+export async function pressKeys(display, window, ...chords) {
+  await aimAt(display, window);
+  await xdotool(display, ['key', '--clearmodifiers', '--delay', '50', ...chords]);
+}
+
+// Buttons 8 and 9 are back and forward; 4 and 5 scroll up and down.
+export async function clickButton(display, window, button, { holding = null } = {}) {
+  await aimAt(display, window);
+  if (holding) await xdotool(display, ['keydown', holding]);
+  try {
+    await xdotool(display, ['click', String(button)]);
+  } finally {
+    if (holding) await xdotool(display, ['keyup', holding]);
+  }
+}
