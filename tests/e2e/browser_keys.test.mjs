@@ -1,7 +1,7 @@
 // The browser keys and mouse buttons, sent as real X events: reload (with and
 // without the cache), back and forward, and zoom kept across restarts.
 import assert from 'node:assert/strict';
-import { readFile, stat } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
@@ -144,7 +144,12 @@ describe('zoom', () => {
     assert.equal(await readFile(file, 'utf8'), '1.25\n');
     assert.equal((await stat(file)).mode & 0o777, 0o600);
     assert.equal((await stat(path.dirname(file))).mode & 0o777, 0o700);
+    // A second program started on what the first one left in the data directory.
+    const next = teardown.add(await makeProfile());
+    await mkdir(path.join(next.data, identifier), { mode: 0o700 });
+    await copyFile(file, path.join(next.data, identifier, 'zoom-level'));
     await shell.stop();
+    profile = next;
     await start();
     await shell.session.navigate('https://panel.kelva.io/probe');
     near(unzoomed / (await cssWidth()), 1.25);
