@@ -88,4 +88,26 @@ TEST(OriginParse, RefusesAnythingButSchemeHostAndPort)
     for (const auto& text : rows) EXPECT_FALSE(parse_origin(text)) << text;
 }
 
+TEST(OriginParse, SameOriginIgnoresLetterCaseAndTheDefaultPortOnly)
+{
+    struct Row {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Row rows[] = {
+        {"https://panel.kelva.io", "https://panel.kelva.io", true},
+        {"https://panel.kelva.io", "HTTPS://Panel.Kelva.IO:443", true},
+        {"kelva-app://localhost", "kelva-app://localhost", true},
+        {"https://a.b.kelva.io", "https://panel.kelva.io", false},
+        {"https://panel.kelva.io", "http://panel.kelva.io", false},
+        {"https://panel.kelva.io", "https://panel.kelva.io:8443", false},
+        {"https://panel.kelva.io", "https://panel.kelva.io.evil.test", false},
+        {"null", "null", false},
+        {"", "", false},
+        {"https://panel.kelva.io", "", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(webshell::same_origin(row.a, row.b), row.same) << row.a << " / " << row.b;
+}
+
 } // namespace

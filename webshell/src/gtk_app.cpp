@@ -171,6 +171,12 @@ Builder& Builder::base64_arguments(Base64Arguments declared)
     return *this;
 }
 
+Builder& Builder::native_event_prefix(std::string prefix)
+{
+    native_event_prefixes_.push_back(std::move(prefix));
+    return *this;
+}
+
 std::string Builder::run(const AppContext& context)
 {
     const std::string identifier(context.identity.identifier);
@@ -183,6 +189,7 @@ std::string Builder::run(const AppContext& context)
     impl->context = &context;
     impl->dispatch = std::move(dispatch_);
     impl->base64_arguments = std::move(base64_arguments_);
+    impl->native_event_prefixes = std::move(native_event_prefixes_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
     state.web_context = create_web_context(state);

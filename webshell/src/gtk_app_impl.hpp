@@ -38,6 +38,7 @@ struct App::Impl {
     const AppContext* context = nullptr;
     CommandDispatch dispatch;
     Base64Arguments base64_arguments;
+    std::vector<std::string> native_event_prefixes;
     App* app = nullptr;
     ManagedState state;
     WebKitWebContext* web_context = nullptr;

@@ -84,4 +84,12 @@ std::optional<Origin> parse_origin(std::string_view text)
     return origin;
 }
 
+bool same_origin(std::string_view a, std::string_view b)
+{
+    const auto first = parse_origin(a);
+    const auto second = parse_origin(b);
+    return first && second && first->scheme == second->scheme && first->host == second->host &&
+           first->port == second->port;
+}
+
 } // namespace webshell

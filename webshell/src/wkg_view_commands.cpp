@@ -1,6 +1,9 @@
 #include "wkg_view_commands.hpp"
 
+#include "download_origin.hpp"
+
 #include "webshell/arguments.hpp"
+#include "webshell/policy.hpp"
 
 #include <glib.h>
 
@@ -57,6 +60,9 @@ Outcome emit(App::Impl& impl, const Json& args)
 {
     auto event = take_event_name(args, "event.emit");
     if (!event) return Outcome::error(event.error());
+    // A page must not pass for the application to its listeners.
+    for (const auto& prefix : impl.native_event_prefixes)
+        if (event->starts_with(prefix)) return Outcome::error("event " + *event + " is emitted only by the application");
     auto payload = args.find("payload");
     impl.app->emit(*event, payload == args.end() ? Json(nullptr) : *payload);
     return Outcome::result(nullptr);
@@ -75,8 +81,12 @@ std::optional<Outcome> run_view_command(App::Impl& impl, const ViewCaller& calle
     if (command == "window.is_maximized") return Outcome::result(static_cast<bool>(gtk_window_is_maximized(caller.entry->window)));
     if (command == "webview.label") return Outcome::result(caller.entry->webview_label);
     if (command == "webview.url") {
+        // The full address may hold secrets of the top document (a token in its
+        // fragment): only a frame of that document's own origin reads it.
         const char* uri = webkit_web_view_get_uri(caller.view);
-        return Outcome::result(std::string(uri ? uri : ""));
+        if (!uri || !same_origin(caller.origin, origin_of_address(uri)))
+            return Outcome::error("webview.url is answered only to the top document's origin");
+        return Outcome::result(std::string(uri));
     }
     if (command == "event.listen") return listen(impl, caller, args);
     if (command == "event.unlisten") return unlisten(impl, caller, command, "id", args);

@@ -3,6 +3,7 @@
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
 #include "main/setup_step.hpp"
+#include "update/progress.hpp"
 
 #include "webshell/builder.hpp"
 
@@ -43,6 +44,7 @@ int main()
     builder.setup(kelva::make_setup_step(std::string(kelva::generated::panel_url()), kelva::main_window_title));
     builder.dispatch(&kelva::dispatch_command);
     builder.base64_arguments(kelva::base64_arguments());
+    builder.native_event_prefix(std::string(kelva::native_event_prefix));
     const webshell::AppContext& context = materialise_context();
     const std::string error = builder.run(context);
     kelva::fatal("error while running kelva desktop shell", error);

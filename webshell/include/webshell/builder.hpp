@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace webshell {
 
@@ -28,6 +29,9 @@ public:
     // space skipped: the page may decode them and send the bytes, which the
     // command then finds as a JSON binary (their text form still works).
     Builder& base64_arguments(Base64Arguments declared);
+    // Event names that start with `prefix` belong to the application: only
+    // native code emits them, a page's emit of one is refused.
+    Builder& native_event_prefix(std::string prefix);
 
     // Does not come back while the application runs: the process ends through
     // the exit path. Comes back only with the reason the application could not start.
@@ -37,6 +41,7 @@ private:
     SetupStep setup_;
     CommandDispatch dispatch_;
     Base64Arguments base64_arguments_;
+    std::vector<std::string> native_event_prefixes_;
 };
 
 } // namespace webshell

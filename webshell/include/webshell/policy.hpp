@@ -50,6 +50,10 @@ std::optional<Origin> parse_origin(std::string_view text);
 
 bool matches(const RemotePattern& pattern, const Origin& origin);
 
+// Whether two serialised origins name one origin (letter case and an explicit
+// default port aside); false when either does not parse.
+bool same_origin(std::string_view a, std::string_view b);
+
 // The caller of one command, as the engine reports it (never as the page claims).
 struct Caller {
     std::string_view window; // label of the window whose web view made the call
