@@ -121,6 +121,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     if (options.maximized) gtk_window_maximize(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     bind_browser_keys(window, view, impl_->context->identity.identifier);
+    ask_page_before_closing(window, view);
 
     impl_->windows.emplace(options.label, window);
     impl_->views.emplace(view, ViewEntry{options.label, options.webview_label, window});

@@ -70,6 +70,8 @@ void keep_cookies(WebKitWebContext* context, const AppContext& app);
 void guard_downloads(WebKitWebContext* context, App::Impl& impl);
 // wkg_window_geometry.cpp
 void keep_window_geometry(WebKitUserContentManager* manager);
+// wkg_window_closing.cpp
+void ask_page_before_closing(GtkWindow* window, WebKitWebView* view);
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp

@@ -4,7 +4,14 @@ namespace webshell {
 
 #ifdef WEBSHELL_AUTOMATION
 
-bool automation_enabled() { return true; }
+// Only a run with the inspector server can be driven; without it the build
+// behaves as a release build does (the engine answers leave-page questions
+// itself for a driven view), so tests can watch that behaviour too.
+bool automation_enabled()
+{
+    static const bool driven = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    return driven;
+}
 
 void enable_automation(App::Impl& impl, WebKitWebContext* context)
 {

@@ -44,13 +44,20 @@ function environment(profile, display, systemPath, extra) {
   };
 }
 
-// Runs the binary without a driver, for builds that must not get as far as a window.
-export async function runUndriven(binary, { display }) {
-  const profile = await makeProfile(defaultTools);
+// Runs the binary without a driver: for builds that must not get as far as a
+// window, and for what the engine does differently in a view that is driven.
+export async function runUndriven(binary, { display, tools = defaultTools }) {
+  const profile = await makeProfile(tools);
   const shell = launch(binary, [], { env: environment(profile, display, true, {}) });
   return {
     pid: shell.pid,
     exited: shell.exited,
+    get running() {
+      return shell.running;
+    },
+    get stderr() {
+      return shell.stderr;
+    },
     async stop() {
       await shell.stop();
       await profile.stop();

@@ -77,6 +77,19 @@ export class Session {
     return this.#call('POST', '/frame', { id: null });
   }
 
+  // The text of the user prompt on screen (an alert, or the leave-page question).
+  alertText() {
+    return this.#call('GET', '/alert/text');
+  }
+
+  acceptAlert() {
+    return this.#call('POST', '/alert/accept', {});
+  }
+
+  dismissAlert() {
+    return this.#call('POST', '/alert/dismiss', {});
+  }
+
   delete() {
     return this.#call('DELETE', '');
   }
