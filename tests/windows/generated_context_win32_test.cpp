@@ -1,0 +1,56 @@
+#include "main/generated_context.hpp"
+#include "w32_call_gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The host build's generator writes one source; the Windows build compiles
+// it, and the policy inside judges calls the same way there.
+TEST(GeneratedContextWin32, IdentityAndPolicyAsOnLinux)
+{
+    const webshell::AppContext& context = kelva::generated::app_context();
+    EXPECT_EQ(context.identity.identifier, "io.kelva.desktop.workspace-admin");
+    EXPECT_EQ(context.identity.version, "1.0.0");
+    EXPECT_EQ(context.window_icon.width, 32);
+    EXPECT_EQ(context.window_icon.pixels.size(), 32u * 32u * 4u);
+    EXPECT_FALSE(kelva::generated::bridge_script().empty());
+
+    const auto verdict = [&](const char* origin, const char* window) {
+        return webshell::judge_intercepted_call(
+                   context.policy, {"kelva-ipc://localhost/tts_speak", "POST", origin, window})
+            .kind;
+    };
+    using Kind = webshell::GateVerdict::Kind;
+    EXPECT_EQ(verdict("https://panel.kelva.io", "main"), Kind::admitted);
+    EXPECT_EQ(verdict("https://x.kelva.io", "main"), Kind::admitted);
+    EXPECT_EQ(verdict("kelva-app://localhost", "main"), Kind::admitted);
+    EXPECT_EQ(verdict("https://evilkelva.io", "main"), Kind::answer_now);
+    EXPECT_EQ(verdict("http://panel.kelva.io", "main"), Kind::answer_now);
+    EXPECT_EQ(verdict("https://panel.kelva.io", "other"), Kind::answer_now);
+}
+
+// The resources linked into the program read back as the system reads them.
+TEST(GeneratedContextWin32, VersionResourceMatchesTheManifest)
+{
+    wchar_t self[MAX_PATH * 4];
+    GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(self, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(self, 0, size, block.data()));
+    wchar_t* version = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\\\StringFileInfo\\\\040904b0\\\\ProductVersion",
+                               reinterpret_cast<void**>(&version), &length));
+    EXPECT_EQ(std::wstring(version), L"1.0.0");
+    EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr) << "no manifest";
+}
+
+} // namespace
