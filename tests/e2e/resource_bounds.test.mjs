@@ -76,48 +76,58 @@ describe('event streams', () => {
   });
 });
 
-// Resident memory of the shell and of every process it started.
+// Resident memory of the shell alone and with every process it started.
 function residentMiB(pid) {
-  const pids = [pid];
+  // The web processes run under the sandbox's launcher: take every descendant.
+  const parentOf = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[2] === String(pid)) pids.push(Number(entry));
+      parentOf.set(Number(entry), Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]));
     } catch {
       // gone meanwhile
     }
   }
-  let kib = 0;
-  for (const one of pids) {
+  const pids = [pid];
+  for (let at = 0; at < pids.length; at += 1)
+    for (const [child, parent] of parentOf) if (parent === pids[at]) pids.push(child);
+  const kib = pids.map((one) => {
     try {
       const match = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${one}/status`, 'utf8'));
-      if (match) kib += Number(match[1]);
+      return match ? Number(match[1]) : 0;
     } catch {
-      // gone meanwhile
+      return 0; // gone meanwhile
     }
-  }
-  return Math.round(kib / 1024);
+  });
+  return { shell: Math.round(kib[0] / 1024), all: Math.round(kib.reduce((a, b) => a + b, 0) / 1024) };
 }
 
 describe('call bodies', () => {
+  // A program command: its calls queue for the command thread, each holding its body meanwhile.
   it('forty concurrent 16 MiB calls are all answered, none dropped', async (t) => {
     const idle = residentMiB(shell.pid);
-    let peak = idle;
+    const peak = { ...idle };
     const sampler = setInterval(() => {
-      peak = Math.max(peak, residentMiB(shell.pid));
-    }, 50);
+      const now = residentMiB(shell.pid);
+      peak.shell = Math.max(peak.shell, now.shell);
+      peak.all = Math.max(peak.all, now.all);
+    }, 20);
     try {
       const replies = await shell.session.executeAsync(
         `const done = arguments[0];
          const filler = 'x'.repeat(16 * 1024 * 1024);
          Promise.all(Array.from({ length: 40 }, () =>
-           window.kelvaShell.invoke('app.version', { filler }).then((value) => value, (error) => 'rejected: ' + error)))
+           window.kelvaShell.invoke('tts_available', { filler }).then((value) => value, (error) => 'rejected: ' + error)))
            .then(done);`,
       );
-      assert.deepEqual(replies, Array(40).fill('1.0.0'));
+      assert.deepEqual(replies, Array(40).fill(replies[0]));
+      assert.equal(typeof replies[0], 'boolean', String(replies[0]));
     } finally {
       clearInterval(sampler);
     }
-    t.diagnostic(`resident memory of the shell and its processes: ${idle} MiB idle, ${peak} MiB at most during the calls`);
+    t.diagnostic(
+      `resident memory, idle -> at most during the calls: the shell ${idle.shell} -> ${peak.shell} MiB, ` +
+        `with its web processes ${idle.all} -> ${peak.all} MiB`,
+    );
   });
 });
