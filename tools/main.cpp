@@ -37,7 +37,7 @@ void generate(const CommandLine& line)
     const Manifest manifest = read_manifest(line.manifest);
     const auto assets = line.frontend_dir ? read_frontend_assets(*line.frontend_dir, command_line, "--frontend-dir")
                                           : read_frontend_assets(manifest.frontend_dir, manifest.file, "frontendDir");
-    const std::string icon = read_window_icon(manifest.window_icon);
+    const std::string icon = decode_window_icon(manifest.window_icon);
     const CompiledPolicy policy =
         read_access_policy(manifest.access_policy, manifest.commands,
                            {panel_host(line.panel_url, line.platform_domain), line.platform_domain});

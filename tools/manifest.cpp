@@ -29,7 +29,8 @@ std::vector<std::string> read_commands(JsonObject& manifest)
     return commands;
 }
 
-std::filesystem::path read_window_icon(JsonObject& manifest, const std::filesystem::path& base)
+// Checks that every listed icon exists; the first .ico is the one the window shows.
+std::filesystem::path window_icon_file(JsonObject& manifest, const std::filesystem::path& base)
 {
     const auto icons = manifest.strings("icons");
     std::filesystem::path window_icon;
@@ -67,7 +68,7 @@ Manifest read_manifest(const std::filesystem::path& file)
     manifest.non_empty_string("programName");
     manifest.non_empty_string("packageDescription");
     out.frontend_dir = (base / manifest.non_empty_string("frontendDir")).lexically_normal();
-    out.window_icon = read_window_icon(manifest, base);
+    out.window_icon = window_icon_file(manifest, base);
     out.global_api = read_page_settings(manifest.object("page"));
     manifest.require("windows", nlohmann::json::array(), "the setup step opens the windows");
     manifest.require("tray", nullptr, "the shell has no tray");

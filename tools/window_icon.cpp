@@ -51,7 +51,7 @@ std::string rgba_pixels(GdkPixbuf* pixbuf)
 
 } // namespace
 
-std::string read_window_icon(const std::filesystem::path& ico)
+std::string decode_window_icon(const std::filesystem::path& ico)
 {
     const std::string file = ico.string();
     const std::string bytes = read_file(ico);

@@ -9,6 +9,6 @@ namespace kelva::tools {
 inline constexpr int window_icon_size = 32;
 
 // Row by row, 4 bytes per pixel: 4096 bytes.
-std::string read_window_icon(const std::filesystem::path& ico);
+std::string decode_window_icon(const std::filesystem::path& ico);
 
 } // namespace kelva::tools

@@ -125,12 +125,6 @@ struct Inputs {
     std::vector<std::string> extra_args; // "{root}" stands for the temporary root
 };
 
-struct GeneratorRun {
-    int status = -1;
-    std::string err;
-    std::optional<std::string> source;
-};
-
 class TempRoot {
 public:
     TempRoot() : path_(make()) {}
@@ -150,12 +144,17 @@ private:
     fs::path path_;
 };
 
-GeneratorRun run_generator(const std::vector<std::string>& args)
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
 {
+    std::vector<std::string> copies{program};
+    copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    std::string program = KELVA_GENERATOR;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
     for (auto& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
@@ -163,18 +162,115 @@ GeneratorRun run_generator(const std::vector<std::string>& args)
     gchar* err = nullptr;
     gint wait_status = 0;
     GError* error = nullptr;
-    GeneratorRun run;
+    ProgramRun run;
     if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status,
                       &error)) {
-        ADD_FAILURE() << "cannot start the generator: " << error->message;
+        ADD_FAILURE() << "cannot start " << program << ": " << error->message;
         g_error_free(error);
         return run;
     }
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.out = out ? out : "";
     run.err = err ? err : "";
     g_free(out);
     g_free(err);
     return run;
+}
+
+std::string unhex(const Json& text)
+{
+    const std::string digits = text.get<std::string>();
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < digits.size(); at += 2)
+        bytes += static_cast<char>(std::stoi(digits.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+// What a program built from one generated source holds, read back from the program itself.
+struct CompiledContext {
+    struct Asset {
+        std::string path, mime_type, bytes;
+        bool operator==(const Asset&) const = default;
+    };
+    struct Pattern {
+        std::string scheme, host;
+        bool subdomains;
+        bool operator==(const Pattern&) const = default;
+    };
+    struct Grant {
+        std::string window, context;
+        int remote_pattern;
+        bool operator==(const Grant&) const = default;
+    };
+    std::vector<std::string> identity; // name, version, identifier
+    std::vector<Asset> assets;
+    int icon_width = 0, icon_height = 0;
+    std::string icon_pixels;
+    std::vector<Pattern> remote_patterns;
+    std::vector<std::pair<std::string, std::vector<Grant>>> commands;
+    bool global_api = false;
+    std::string bridge, panel_url, platform_domain;
+
+    std::vector<std::string> command_names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, grants] : commands) names.push_back(name);
+        return names;
+    }
+};
+
+// Compiles `source` with the probe that prints the context, runs it and reads what it printed.
+std::optional<CompiledContext> compile(const std::string& source, const fs::path& scratch)
+{
+    const fs::path file = scratch / "compiled_context.cpp";
+    const fs::path program = scratch / "context_dump";
+    write_bytes(file, source);
+    const ProgramRun built = run_program(KELVA_CXX_COMPILER,
+                                         {"-std=c++23", "-w", "-I" + (source_dir / "webshell/include").string(),
+                                          "-I" + (source_dir / "shell/src").string(),
+                                          (source_dir / "tests/generator_probe/context_dump.cpp").string(),
+                                          file.string(), "-o", program.string()});
+    if (built.status != 0) {
+        ADD_FAILURE() << "the generated source does not compile:\n" << built.err;
+        return std::nullopt;
+    }
+    const ProgramRun dumped = run_program(program.string(), {});
+    if (dumped.status != 0) {
+        ADD_FAILURE() << "the context dump failed: " << dumped.err;
+        return std::nullopt;
+    }
+    const Json dump = Json::parse(dumped.out);
+    CompiledContext context;
+    for (const auto& field : dump["identity"]) context.identity.push_back(unhex(field));
+    for (const auto& asset : dump["assets"]) context.assets.push_back({unhex(asset[0]), unhex(asset[1]), unhex(asset[2])});
+    context.icon_width = dump["window_icon"][0];
+    context.icon_height = dump["window_icon"][1];
+    context.icon_pixels = unhex(dump["window_icon"][2]);
+    for (const auto& pattern : dump["remote_patterns"])
+        context.remote_patterns.push_back({unhex(pattern[0]), unhex(pattern[1]), pattern[2].get<bool>()});
+    for (const auto& command : dump["commands"]) {
+        std::vector<CompiledContext::Grant> grants;
+        for (const auto& grant : command[1]) grants.push_back({unhex(grant[0]), grant[1], grant[2]});
+        context.commands.emplace_back(unhex(command[0]), std::move(grants));
+    }
+    context.global_api = dump["global_api"];
+    context.bridge = unhex(dump["bridge"]);
+    context.panel_url = unhex(dump["panel_url"]);
+    context.platform_domain = unhex(dump["platform_domain"]);
+    return context;
+}
+
+struct GeneratorRun {
+    int status = -1;
+    std::string err;
+    std::optional<std::string> source;
+    std::optional<CompiledContext> context; // the source built and read back
+};
+
+GeneratorRun run_generator(const std::vector<std::string>& args)
+{
+    const ProgramRun run = run_program(KELVA_GENERATOR, args);
+    return {run.status, run.err, std::nullopt, std::nullopt};
 }
 
 std::string replace_root(std::string text, const fs::path& root)
@@ -201,38 +297,11 @@ GeneratorRun generate(const Inputs& in)
                                   "--output",    output.string()};
     for (const auto& arg : in.extra_args) args.push_back(replace_root(arg, root.path()));
     GeneratorRun run = run_generator(args);
-    if (fs::exists(output)) run.source = read_bytes(output);
+    if (fs::exists(output)) {
+        run.source = read_bytes(output);
+        if (run.status == 0) run.context = compile(*run.source, root.path());
+    }
     return run;
-}
-
-// The bytes of `constexpr std::array<unsigned char, N> name{{...}};` in the generated source.
-std::optional<std::string> array_bytes(const std::string& source, const std::string& name)
-{
-    const auto start = source.find("> " + name + "{{");
-    if (start == std::string::npos) return std::nullopt;
-    const auto end = source.find("}};", start);
-    std::string bytes;
-    for (auto at = source.find("0x", start); at < end; at = source.find("0x", at + 4))
-        bytes += static_cast<char>(std::stoi(source.substr(at + 2, 2), nullptr, 16));
-    return bytes;
-}
-
-// The name of the byte array behind the asset `key`, when it is listed with `mime_type`.
-std::optional<std::string> asset_array(const std::string& source, const std::string& key, const std::string& mime_type)
-{
-    const std::string entry = "{\"" + key + "\", \"" + mime_type + "\", ";
-    const auto at = source.find(entry);
-    if (at == std::string::npos) return std::nullopt;
-    const auto name_start = at + entry.size();
-    return source.substr(name_start, source.find('}', name_start) - name_start);
-}
-
-std::string commands_block(const std::vector<std::string>& commands)
-{
-    std::string block = "constexpr std::array<webshell::CommandGrants, " + std::to_string(commands.size()) +
-                        "> commands{{\n";
-    for (const auto& command : commands) block += "    {\"" + command + "\", grants},\n";
-    return block + "}};\n";
 }
 
 std::vector<std::string> facility_defaults(std::string_view facility)
@@ -269,44 +338,35 @@ TEST(Generator, WritesTheContextOfAGoodInput)
     const GeneratorRun run = generate(in);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    ASSERT_TRUE(run.source);
-    const std::string& source = *run.source;
+    ASSERT_TRUE(run.context);
+    const CompiledContext& context = *run.context;
 
-    for (const auto& asset : assets) {
-        const bool escaped_key = asset.key.find('"') != std::string::npos;
-        const std::string key = escaped_key ? "/quote\\\"and\\\\slash.js" : asset.key;
-        const auto array = asset_array(source, key, asset.mime_type);
-        ASSERT_TRUE(array) << asset.key << " is not listed as " << asset.mime_type;
-        EXPECT_EQ(array_bytes(source, *array), asset.bytes) << asset.key;
-    }
+    std::vector<CompiledContext::Asset> expected_assets;
+    for (const auto& asset : assets) expected_assets.push_back({asset.key, asset.mime_type, asset.bytes});
+    auto compiled_assets = context.assets;
+    const auto by_path = [](const auto& a, const auto& b) { return a.path < b.path; };
+    std::ranges::sort(expected_assets, by_path);
+    std::ranges::sort(compiled_assets, by_path);
+    EXPECT_EQ(compiled_assets, expected_assets);
 
-    EXPECT_EQ(array_bytes(source, "window_icon_rgba"), two_band_rgba());
-    EXPECT_NE(source.find("{32, 32, window_icon_rgba}"), std::string::npos);
+    EXPECT_EQ(context.icon_width, 32);
+    EXPECT_EQ(context.icon_height, 32);
+    EXPECT_EQ(context.icon_pixels, two_band_rgba());
 
-    EXPECT_NE(source.find("{\"Fixture-app\", \"2.3.4\", \"io.example.fixture\"}"), std::string::npos);
-    EXPECT_NE(source.find("    {remote_patterns, commands},\n    true,\n"), std::string::npos);
+    EXPECT_EQ(context.identity, (std::vector<std::string>{"Fixture-app", "2.3.4", "io.example.fixture"}));
+    EXPECT_TRUE(context.global_api);
 
-    const auto exact = source.find("{\"https\", \"panel.example.test\", false}");
-    const auto subdomains = source.find("{\"https\", \"example.test\", true}");
-    ASSERT_NE(exact, std::string::npos);
-    ASSERT_NE(subdomains, std::string::npos);
-    EXPECT_LT(exact, subdomains);
-    EXPECT_NE(source.find("constexpr std::array<webshell::Grant, 3> grants{{\n"
-                          "    {\"main\", webshell::PageContext::local, -1},\n"
-                          "    {\"main\", webshell::PageContext::remote, 0},\n"
-                          "    {\"main\", webshell::PageContext::remote, 1},\n"
-                          "}};\n"),
-              std::string::npos);
+    EXPECT_EQ(context.remote_patterns, (std::vector<CompiledContext::Pattern>{{"https", "panel.example.test", false},
+                                                                              {"https", "example.test", true}}));
     std::vector<std::string> admitted{"tts_speak", "kelva_update_begin"};
     for (const auto& command : facility_defaults("app")) admitted.push_back(command);
-    EXPECT_NE(source.find(commands_block(admitted)), std::string::npos) << source;
+    EXPECT_EQ(context.command_names(), admitted);
+    const std::vector<CompiledContext::Grant> grants{{"main", "local", -1}, {"main", "remote", 0}, {"main", "remote", 1}};
+    for (const auto& [name, command_grants] : context.commands) EXPECT_EQ(command_grants, grants) << name;
 
-    EXPECT_NE(source.find("\"const domain = \\\"example.test\\\";\\n\"\n    \"// *.example.test\\n\";"),
-              std::string::npos);
-    EXPECT_EQ(source.find("@KELVA_PLATFORM_DOMAIN@"), std::string::npos);
-    EXPECT_NE(source.find("panel_url() { return \"https://panel.example.test/app/x?standalone=1\"; }"),
-              std::string::npos);
-    EXPECT_NE(source.find("platform_domain() { return \"example.test\"; }"), std::string::npos);
+    EXPECT_EQ(context.bridge, "const domain = \"example.test\";\n// *.example.test\n");
+    EXPECT_EQ(context.panel_url, "https://panel.example.test/app/x?standalone=1");
+    EXPECT_EQ(context.platform_domain, "example.test");
 }
 
 TEST(Generator, PanelHostComesFromThePanelAddressOrTheDomain)
@@ -331,7 +391,9 @@ TEST(Generator, PanelHostComesFromThePanelAddressOrTheDomain)
         in.panel_url = row.panel_url;
         const GeneratorRun run = generate(in);
         ASSERT_EQ(run.status, 0) << row.panel_url << ": " << run.err;
-        EXPECT_NE(run.source->find("    {\"https\", \"" + row.host + "\", false},\n"), std::string::npos)
+        ASSERT_TRUE(run.context) << row.panel_url;
+        ASSERT_FALSE(run.context->remote_patterns.empty()) << row.panel_url;
+        EXPECT_EQ(run.context->remote_patterns.front(), (CompiledContext::Pattern{"https", row.host, false}))
             << row.panel_url;
     }
 }
@@ -344,10 +406,8 @@ TEST(Generator, FrontendDirectoryCanBeGivenInstead)
     in.extra_args = {"--frontend-dir", "{root}/demo"};
     const GeneratorRun run = generate(in);
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto array = asset_array(*run.source, "/index.html", "text/html");
-    ASSERT_TRUE(array);
-    EXPECT_EQ(array_bytes(*run.source, *array), "<i>demo</i>");
-    EXPECT_EQ(run.source->find("<p>hi</p>"), std::string::npos);
+    ASSERT_TRUE(run.context);
+    EXPECT_EQ(run.context->assets, (std::vector<CompiledContext::Asset>{{"/index.html", "text/html", "<i>demo</i>"}}));
 }
 
 TEST(Generator, StopsOnBrokenInputNamingFileAndKey)
@@ -497,25 +557,24 @@ TEST(Generator, ShippedManifestCompilesToTheMainWindowPolicy)
                                    "https://panel.kelva.io/app/workspace-admin?standalone=1", "--platform-domain",
                                    "kelva.io", "--output", output.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string source = read_bytes(output);
+    const auto context = compile(read_bytes(output), root.path());
+    ASSERT_TRUE(context);
 
-    EXPECT_NE(source.find("{\"Kelva-workspace-admin\", \"1.0.0\", \"io.kelva.desktop.workspace-admin\"}"),
-              std::string::npos);
-    EXPECT_NE(source.find("constexpr std::array<webshell::RemotePattern, 2> remote_patterns{{\n"
-                          "    {\"https\", \"panel.kelva.io\", false},\n"
-                          "    {\"https\", \"kelva.io\", true},\n"
-                          "}};\n"),
-              std::string::npos);
+    EXPECT_EQ(context->identity,
+              (std::vector<std::string>{"Kelva-workspace-admin", "1.0.0", "io.kelva.desktop.workspace-admin"}));
+    EXPECT_EQ(context->remote_patterns, (std::vector<CompiledContext::Pattern>{{"https", "panel.kelva.io", false},
+                                                                               {"https", "kelva.io", true}}));
     std::vector<std::string> admitted{"tts_available",      "tts_speak",          "tts_stop",
                                       "kelva_update_begin", "kelva_update_chunk", "kelva_update_install"};
     for (const auto facility : {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"})
         for (const auto& command : facility_defaults(facility)) admitted.push_back(command);
-    EXPECT_NE(source.find(commands_block(admitted)), std::string::npos) << source;
+    EXPECT_EQ(context->command_names(), admitted);
+    const std::vector<CompiledContext::Grant> grants{{"main", "local", -1}, {"main", "remote", 0}, {"main", "remote", 1}};
+    for (const auto& [name, command_grants] : context->commands) EXPECT_EQ(command_grants, grants) << name;
 
     // The start page is the only asset.
-    EXPECT_NE(source.find("std::array<webshell::Asset, 1> assets{{\n    {\"/index.html\", \"text/html\", asset_0},\n"),
-              std::string::npos);
-    EXPECT_EQ(array_bytes(source, "asset_0"), read_bytes(source_dir / "dist-stub/index.html"));
+    EXPECT_EQ(context->assets, (std::vector<CompiledContext::Asset>{
+                                   {"/index.html", "text/html", read_bytes(source_dir / "dist-stub/index.html")}}));
 }
 
 TEST(ShippedFiles, StartPageIsAnEmptyDocumentWithANote)

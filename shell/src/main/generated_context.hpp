@@ -8,7 +8,7 @@
 
 namespace kelva::generated {
 
-// The application context; built on first call, lives until the process ends.
+// The application context: a constant of the program, complete before main runs.
 const webshell::AppContext& app_context();
 
 // The bridge script with the platform domain filled in.
