@@ -4,7 +4,7 @@
 
 #include "update/base64.hpp"
 
-#include "fakes/update_sandbox.hpp"
+#include "support/scratch.hpp"
 #include "property.hpp"
 
 #include <cstdint>
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded) fuzz::require(decoded->size() <= input.size() / 4 * 3 + 3, "fits the buffer reserved for it");
 
     const std::string bytes(input);
-    fuzz::require(kelva::decode_base64(with_blanks(fakes::encode_base64(bytes), input)) == bytes,
+    fuzz::require(kelva::decode_base64(with_blanks(support::encode_base64(bytes), input)) == bytes,
                   "encoded bytes with blanks decode to themselves");
     return 0;
 }

@@ -13,8 +13,8 @@
 #include "update/download_slot.hpp"
 #include "update/installer_name.hpp"
 
-#include "fakes/fake_app_handle.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/fake_app_handle.hpp"
+#include "support/scratch.hpp"
 #include "property.hpp"
 
 #include <array>
@@ -34,10 +34,10 @@ using webshell::Json;
 using webshell::Outcome;
 
 struct Environment {
-    fakes::TempDirectory tmp;
-    fakes::TempDirectory empty_bin;
-    fakes::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
-    fakes::ScopedEnv path{"PATH", empty_bin.path().string()};
+    support::TempDirectory tmp;
+    support::TempDirectory empty_bin;
+    support::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    support::ScopedEnv path{"PATH", empty_bin.path().string()};
     fs::path update_dir() const { return tmp.path() / "kelva-update"; }
 };
 
@@ -116,7 +116,7 @@ struct Snapshot {
     }
 };
 
-Snapshot snapshot(const fakes::FakeAppHandle& app, kelva::DownloadSlot* slot)
+Snapshot snapshot(const support::FakeAppHandle& app, kelva::DownloadSlot* slot)
 {
     Snapshot taken;
     if (slot) {
@@ -125,7 +125,7 @@ Snapshot snapshot(const fakes::FakeAppHandle& app, kelva::DownloadSlot* slot)
     }
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(environment().update_dir(), ignored))
-        taken.files[entry.path().filename().string()] = fakes::read_file(entry.path());
+        taken.files[entry.path().filename().string()] = support::read_file(entry.path());
     taken.events = app.emitted().size();
     taken.exits = app.exits().size();
     return taken;
@@ -177,7 +177,7 @@ void check_begin(const Json& args, const Snapshot& before, const Snapshot& after
     fuzz::require(after == expected, "begin empties its own file and touches no other");
 }
 
-void check_chunk(const fakes::FakeAppHandle& app, const Json& args, const Snapshot& before, const Snapshot& after,
+void check_chunk(const support::FakeAppHandle& app, const Json& args, const Snapshot& before, const Snapshot& after,
                  const std::optional<Outcome>& outcome)
 {
     const auto bytes = kelva::decode_base64(args.at("data").get<std::string>());
@@ -220,7 +220,7 @@ void spoil_complete_download(kelva::DownloadSlot& slot)
     const auto size = fs::file_size(record->path, error);
     const bool would_start = !error && size == record->received && size > 0 &&
                              (record->total == 0 || record->total == record->received);
-    if (would_start) fakes::write_file(record->path, "!", std::ios::app);
+    if (would_start) support::write_file(record->path, "!", std::ios::app);
 }
 
 void check_install(const Snapshot& before, const Snapshot& after, const std::optional<Outcome>& outcome)
@@ -237,7 +237,7 @@ void check_install(const Snapshot& before, const Snapshot& after, const std::opt
                   "the hand-off names the first failed check");
 }
 
-void run_call(fakes::FakeAppHandle& app, kelva::DownloadSlot* slot, std::string_view segment)
+void run_call(support::FakeAppHandle& app, kelva::DownloadSlot* slot, std::string_view segment)
 {
     const Json args = Json::parse(segment.substr(1), nullptr, false);
     if (args.is_discarded() || !args.is_object()) return;
@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t descriptors = open_descriptors();
     {
-        fakes::FakeAppHandle app;
+        support::FakeAppHandle app;
         std::shared_ptr<kelva::DownloadSlot> slot;
         if (data[0] & 1) {
             slot = std::make_shared<kelva::DownloadSlot>();

@@ -1,6 +1,6 @@
 #include "os/child_process.hpp"
 
-#include "fakes/update_sandbox.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void write_executable(const fs::path& path, const std::string& text)
 
 TEST(ChildProcess, AFileTheKernelWillNotRunIsNeverHandedToAShell)
 {
-    fakes::TempDirectory dir;
+    support::TempDirectory dir;
     const fs::path marker = dir.path() / "ran";
     // No "#!" line: execvp and GLib would run this with /bin/sh.
     const fs::path script = dir.path() / "installer.AppImage";
@@ -35,10 +35,10 @@ TEST(ChildProcess, AFileTheKernelWillNotRunIsNeverHandedToAShell)
 
 TEST(ChildProcess, ProgramsAreFoundOnThePathAndGetTheirArgumentsUnchanged)
 {
-    fakes::TempDirectory dir;
+    support::TempDirectory dir;
     const fs::path record = dir.path() / "argv";
     write_executable(dir.path() / "probe", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.string() + "'\nexit 3\n");
-    fakes::ScopedEnv path("PATH", "/nonexistent:" + dir.path().string());
+    support::ScopedEnv path("PATH", "/nonexistent:" + dir.path().string());
 
     EXPECT_EQ(kelva::run_and_wait({{"probe", "-x", "a b", "$(id)", ";"}, kelva::ChildOutput::null_device}), 3);
     std::ifstream in(record);

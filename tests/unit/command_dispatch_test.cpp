@@ -1,7 +1,7 @@
 #include "main/command_dispatch.hpp"
 
-#include "fakes/fake_app_handle.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/fake_app_handle.hpp"
+#include "support/scratch.hpp"
 #include "update/download_slot.hpp"
 
 #include <gtest/gtest.h>
@@ -33,13 +33,13 @@ protected:
         return outcome->ok() ? std::string() : outcome->error_text();
     }
 
-    fakes::FakeAppHandle app;
+    support::FakeAppHandle app;
     std::shared_ptr<kelva::DownloadSlot> slot = std::make_shared<kelva::DownloadSlot>();
     // The speech engine is never found here, so a speak that gets past its arguments says so.
-    fakes::TempDirectory empty_path;
-    fakes::ScopedEnv path{"PATH", empty_path.path().string()};
-    fakes::TempDirectory tmp;
-    fakes::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    support::TempDirectory empty_path;
+    support::ScopedEnv path{"PATH", empty_path.path().string()};
+    support::TempDirectory tmp;
+    support::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
 };
 
 TEST_F(CommandDispatch, NamesMatchExactly)

@@ -1,6 +1,6 @@
 #include "../../webshell/src/data_directory.hpp"
 
-#include "fakes/update_sandbox.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using fakes::ScopedEnv;
-using fakes::TempDirectory;
+using support::ScopedEnv;
+using support::TempDirectory;
 
 unsigned mode_of(const std::filesystem::path& path)
 {

@@ -10,8 +10,8 @@
 // The worker is private to the web-view layer; this test drives it directly.
 #include "../../webshell/src/serial_worker.hpp"
 
-#include "fakes/fake_app_handle.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/fake_app_handle.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +35,16 @@ constexpr int delivering_threads = 8;
 
 std::string chunk_body(const std::string& bytes)
 {
-    std::string data = fakes::encode_base64(bytes);
+    std::string data = support::encode_base64(bytes);
     for (std::size_t at = 76; at < data.size(); at += 78) data.insert(at, "\r\n");
     return Json{{"args", {{"data", data}}}}.dump();
 }
 
 TEST(SerialWorkerFault, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
 {
-    fakes::TempDirectory tmp;
-    fakes::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-    fakes::FakeAppHandle app;
+    support::TempDirectory tmp;
+    support::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    support::FakeAppHandle app;
     app.state().manage(std::make_shared<kelva::DownloadSlot>());
 
     std::mt19937 random(7331);
@@ -93,7 +93,7 @@ TEST(SerialWorkerFault, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
         ASSERT_TRUE(answers[call]->ok()) << "call " << call << ": " << answers[call]->error_text();
         EXPECT_EQ(answers[call]->value(), received_after[call]) << "call " << call;
     }
-    EXPECT_EQ(fakes::read_file(tmp.path() / "kelva-update" / "big.AppImage"), whole);
+    EXPECT_EQ(support::read_file(tmp.path() / "kelva-update" / "big.AppImage"), whole);
 
     const auto events = app.emitted();
     ASSERT_EQ(events.size(), static_cast<std::size_t>(pieces));

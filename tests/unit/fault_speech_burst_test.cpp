@@ -4,8 +4,8 @@
 
 #include "speech/speech_commands.hpp"
 
-#include "fakes/child_probe.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/process_probe.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +52,17 @@ std::size_t count_entries(const fs::path& directory)
 
 TEST(SpeechBurstFault, ThousandConcurrentSpeaksLeakNothing)
 {
-    fakes::TempDirectory sandbox;
+    support::TempDirectory sandbox;
     const fs::path bin = sandbox.path() / "bin";
     const fs::path marks = sandbox.path() / "marks";
     const fs::path leaks = sandbox.path() / "leaks";
     fs::create_directory(bin);
     fs::create_directory(marks);
-    fakes::write_file(bin / "spd-say", engine_script(leaks, marks));
+    support::write_file(bin / "spd-say", engine_script(leaks, marks));
     fs::permissions(bin / "spd-say", fs::perms::owner_all);
-    fakes::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    support::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
 
-    const std::size_t descriptors_before = fakes::open_descriptors();
+    const std::size_t descriptors_before = support::open_descriptors();
     std::atomic<int> failures{0};
     std::vector<std::thread> speakers;
     for (int t = 0; t < speaking_threads; ++t) {
@@ -84,9 +84,9 @@ TEST(SpeechBurstFault, ThousandConcurrentSpeaksLeakNothing)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(count_entries(marks), speaks);
 
-    EXPECT_EQ(fs::exists(leaks) ? fakes::read_file(leaks) : std::string(), "") << "descriptors reached the engine";
-    EXPECT_EQ(fakes::zombie_children(), std::vector<std::string>{});
-    EXPECT_EQ(fakes::open_descriptors(), descriptors_before);
+    EXPECT_EQ(fs::exists(leaks) ? support::read_file(leaks) : std::string(), "") << "descriptors reached the engine";
+    EXPECT_EQ(support::zombie_children(), std::vector<std::string>{});
+    EXPECT_EQ(support::open_descriptors(), descriptors_before);
 }
 
 } // namespace

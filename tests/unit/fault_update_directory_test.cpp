@@ -8,8 +8,8 @@
 
 #include "update/update_commands.hpp"
 
-#include "fakes/update_fixture.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/update_fixture.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ std::string record_text(kelva::DownloadSlot& slot)
     return "record " + slot.record->path.filename().string() + " received " + std::to_string(slot.record->received);
 }
 
-class UpdateDirectoryFault : public fakes::UpdateFixture {
+class UpdateDirectoryFault : public support::UpdateFixture {
 protected:
     fs::path file(const char* name) const { return update_dir() / name; }
 };
@@ -130,7 +130,7 @@ TEST_F(UpdateDirectoryFault, UnwritableDirectoryRefusesNewFilesAndKeepsTheDownlo
     EXPECT_EQ(lines, (Lines{"begin in unwritable TMPDIR: error " + denied, "update directory made: 0",
                             "begin: ok " + path, "chunk: ok 3", "begin of a new file: error " + denied,
                             "record first.deb received 3", "chunk into the existing file: ok 6", "events: 2"}));
-    EXPECT_EQ(fakes::read_file(file("first.deb")), "ABCDEF");
+    EXPECT_EQ(support::read_file(file("first.deb")), "ABCDEF");
     EXPECT_FALSE(fs::exists(file("second.deb")));
 }
 
@@ -161,7 +161,7 @@ TEST_F(UpdateDirectoryFault, ReadOnlyMountLosesNoStoredByte)
                             "begin of the same file: " + read_only, "record a.deb received 3", "events: 1",
                             "install: error size mismatch"}));
     // The mount is gone with the child; the stored bytes are still there and nothing else is.
-    EXPECT_EQ(fakes::read_file(file("a.deb")), "ABC");
+    EXPECT_EQ(support::read_file(file("a.deb")), "ABC");
     EXPECT_FALSE(fs::exists(file("b.deb")));
 }
 

@@ -1,6 +1,6 @@
 #include "../../webshell/src/render_node.hpp"
 
-#include "fakes/update_sandbox.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ TEST(RenderNode, OnlyARenderNodeCountsAsAGpu)
         {{"renderD129"}, true},
     };
     for (const auto& row : rows) {
-        fakes::TempDirectory dri;
+        support::TempDirectory dri;
         for (const auto& entry : row.entries) std::ofstream(dri.path() / entry).put('\n');
         EXPECT_EQ(webshell::has_gpu_render_node(dri.path()), row.gpu) << testing::PrintToString(row.entries);
     }
-    fakes::TempDirectory parent;
+    support::TempDirectory parent;
     EXPECT_FALSE(webshell::has_gpu_render_node(parent.path() / "dri")) << "no device directory at all";
 }
 

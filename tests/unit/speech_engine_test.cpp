@@ -1,8 +1,8 @@
 #include "speech/availability_memo.hpp"
 #include "speech/speech_commands.hpp"
 
-#include "fakes/child_probe.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/process_probe.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
     void install_engine_script(const std::string& script)
     {
         const fs::path program = bin() / "spd-say";
-        fakes::write_file(program, script);
+        support::write_file(program, script);
         fs::permissions(program, fs::perms::owner_all);
     }
 
@@ -61,7 +61,7 @@ protected:
         std::vector<Argv> found;
         Argv current;
         std::string argument;
-        for (char byte : fakes::read_file(record())) {
+        for (char byte : support::read_file(record())) {
             if (byte == '\x1f') {
                 current.push_back(argument);
                 argument.clear();
@@ -87,8 +87,8 @@ protected:
         return found;
     }
 
-    fakes::TempDirectory sandbox;
-    std::optional<fakes::ScopedEnv> path;
+    support::TempDirectory sandbox;
+    std::optional<support::ScopedEnv> path;
 };
 
 const Argv cancel{"-C"};
@@ -240,7 +240,7 @@ TEST_F(SpeechEngine, SpeakAnswersWhileTheEngineIsStillSpeaking)
     const webshell::Outcome spoken = kelva::tts_speak("long speech", std::nullopt, 1.0f);
     ASSERT_TRUE(spoken.ok()) << spoken.error_text();
     EXPECT_EQ(runs(), std::vector<Argv>{cancel}) << "the speaker was waited for";
-    fakes::write_file(release, "");
+    support::write_file(release, "");
     EXPECT_EQ(wait_for_runs(2), (std::vector<Argv>{cancel, {"-r", "0", "--", "long speech"}}));
 }
 
@@ -292,13 +292,13 @@ TEST_F(SpeechEngine, BurstOfSpeaksLeavesNoZombiesAndNoDescriptors)
 {
     install_engine();
     use_path_with_which();
-    const std::size_t descriptors_before = fakes::open_descriptors();
+    const std::size_t descriptors_before = support::open_descriptors();
     constexpr int speaks = 50;
     for (int i = 0; i < speaks; ++i) ASSERT_TRUE(kelva::tts_speak("burst " + std::to_string(i), "en", 1.0f).ok());
     ASSERT_TRUE(kelva::tts_stop().ok());
     ASSERT_EQ(wait_for_runs(2 * speaks + 1).size(), 2u * speaks + 1);
-    EXPECT_EQ(fakes::zombie_children(), std::vector<std::string>{});
-    EXPECT_EQ(fakes::open_descriptors(), descriptors_before);
+    EXPECT_EQ(support::zombie_children(), std::vector<std::string>{});
+    EXPECT_EQ(support::open_descriptors(), descriptors_before);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "update/base64.hpp"
 
-#include "fakes/update_sandbox.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(UpdateBase64RoundTrip, EveryByteValueSurvives)
     for (int value = 0; value < 256; ++value) all_bytes.push_back(static_cast<char>(value));
     for (std::size_t length = 0; length <= all_bytes.size(); ++length) {
         const std::string piece = all_bytes.substr(all_bytes.size() - length);
-        ASSERT_EQ(kelva::decode_base64(fakes::encode_base64(piece)), piece) << "length " << length;
+        ASSERT_EQ(kelva::decode_base64(support::encode_base64(piece)), piece) << "length " << length;
     }
 }
 

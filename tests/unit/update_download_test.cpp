@@ -1,8 +1,8 @@
 #include "update/update_commands.hpp"
 #include "update/update_directory.hpp"
 
-#include "fakes/update_fixture.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/update_fixture.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using webshell::Outcome;
 using namespace std::chrono_literals;
 
-class UpdateDownload : public fakes::UpdateFixture {
+class UpdateDownload : public support::UpdateFixture {
 protected:
     std::vector<std::string> event_dumps() const
     {
@@ -62,7 +62,7 @@ TEST_F(UpdateDownload, StoresPiecesInOrderAndReportsEach)
     ASSERT_TRUE(second.ok()) << second.error_text();
     EXPECT_EQ(second.value(), 6);
 
-    EXPECT_EQ(fakes::read_file(file), "ABCDEF");
+    EXPECT_EQ(support::read_file(file), "ABCDEF");
     EXPECT_EQ(event_dumps(), (std::vector<std::string>{R"({"received":3,"total":6,"percent":50})",
                                                        R"({"received":6,"total":6,"percent":100})"}));
     ASSERT_TRUE(slot.record.has_value());
@@ -72,7 +72,7 @@ TEST_F(UpdateDownload, StoresPiecesInOrderAndReportsEach)
 TEST_F(UpdateDownload, CreatesMissingParentsOfTheTemporaryDirectory)
 {
     const fs::path nested = tmp.path() / "a" / "b";
-    fakes::ScopedEnv deeper("TMPDIR", nested.string());
+    support::ScopedEnv deeper("TMPDIR", nested.string());
     const Outcome begun = begin("app.AppImage");
     ASSERT_TRUE(begun.ok()) << begun.error_text();
     EXPECT_TRUE(fs::is_regular_file(nested / "kelva-update" / "app.AppImage"));
@@ -97,8 +97,8 @@ TEST_F(UpdateDownload, RefusedNamesTouchNothing)
 
 TEST_F(UpdateDownload, DirectoryThatCannotBeCreatedIsReported)
 {
-    fakes::write_file(tmp.path() / "plain-file", "x");
-    fakes::ScopedEnv blocked("TMPDIR", (tmp.path() / "plain-file").string());
+    support::write_file(tmp.path() / "plain-file", "x");
+    support::ScopedEnv blocked("TMPDIR", (tmp.path() / "plain-file").string());
     const Outcome begun = begin("setup.exe");
     ASSERT_FALSE(begun.ok());
     EXPECT_EQ(begun.error_text(), std::strerror(ENOTDIR));
@@ -122,7 +122,7 @@ TEST_F(UpdateDownload, BadBase64IsReportedBeforeTheSlotIsLookedAt)
     for (const std::string& data : std::vector<std::string>{"-", "_", "QUJ\xC3\xA9", std::string("QU\0J", 4)})
         EXPECT_EQ(chunk_text(data).error_text(), "bad base64");
     EXPECT_EQ(slot.record->received, 3u);
-    EXPECT_EQ(fakes::read_file(update_dir() / "a.deb"), "ABC");
+    EXPECT_EQ(support::read_file(update_dir() / "a.deb"), "ABC");
     EXPECT_EQ(app.emitted().size(), 1u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(UpdateDownload, EmptyPiecesReportUnchangedCounts)
     const auto dumps = event_dumps();
     ASSERT_EQ(dumps.size(), 5u);
     for (const auto& dump : dumps) EXPECT_EQ(dump, R"({"received":3,"total":0,"percent":-1})");
-    EXPECT_EQ(fakes::read_file(update_dir() / "a.deb"), "ABC");
+    EXPECT_EQ(support::read_file(update_dir() / "a.deb"), "ABC");
 }
 
 TEST_F(UpdateDownload, MoreThanAnnouncedIsStoredAtHundredPercent)
@@ -159,7 +159,7 @@ TEST_F(UpdateDownload, SecondBeginWithSameNameEmptiesTheFile)
     EXPECT_EQ(slot.record->received, 0u);
     EXPECT_EQ(slot.record->total, 5u);
     EXPECT_EQ(chunk("new").value(), 3);
-    EXPECT_EQ(fakes::read_file(update_dir() / "setup.exe"), "new");
+    EXPECT_EQ(support::read_file(update_dir() / "setup.exe"), "new");
 }
 
 TEST_F(UpdateDownload, SecondBeginWithOtherNameLeavesTheOldFile)
@@ -168,8 +168,8 @@ TEST_F(UpdateDownload, SecondBeginWithOtherNameLeavesTheOldFile)
     ASSERT_TRUE(chunk("old").ok());
     ASSERT_TRUE(begin("second.deb").ok());
     EXPECT_EQ(chunk("new!").value(), 4);
-    EXPECT_EQ(fakes::read_file(update_dir() / "first.deb"), "old");
-    EXPECT_EQ(fakes::read_file(update_dir() / "second.deb"), "new!");
+    EXPECT_EQ(support::read_file(update_dir() / "first.deb"), "old");
+    EXPECT_EQ(support::read_file(update_dir() / "second.deb"), "new!");
 }
 
 TEST_F(UpdateDownload, DeletedFileIsNotRecreated)
@@ -225,12 +225,12 @@ protected:
 
 TEST_P(UpdateReplacedFile, PiecesAndBeginsDoNotReachIt)
 {
-    fakes::write_file(outside(), "precious");
+    support::write_file(outside(), "precious");
     ASSERT_TRUE(begin("a.deb").ok());
     ASSERT_TRUE(chunk("ABC").ok());
     const Planted planted = GetParam().plant(installer(), outside());
     const fs::path watched = planted.watched.value_or(outside());
-    const std::string watched_before = fakes::read_file(watched);
+    const std::string watched_before = support::read_file(watched);
 
     const Outcome chunked = bounded([&] { return chunk("DEF"); });
     ASSERT_FALSE(chunked.ok());
@@ -244,7 +244,7 @@ TEST_P(UpdateReplacedFile, PiecesAndBeginsDoNotReachIt)
         EXPECT_EQ(slot.record->received, 3u);
     }
 
-    EXPECT_EQ(fakes::read_file(watched), watched_before);
+    EXPECT_EQ(support::read_file(watched), watched_before);
     if (planted.reader >= 0) {
         char byte = 0;
         EXPECT_LE(::read(planted.reader, &byte, 1), 0) << "bytes went into the pipe";
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplacedFile{"other_file_moved_in",
                      [](const fs::path& installer, const fs::path& outside) {
                          const fs::path other = outside.parent_path() / "other";
-                         fakes::write_file(other, "XYZ");
+                         support::write_file(other, "XYZ");
                          fs::rename(other, installer);
                          return Planted{.watched = installer};
                      },
@@ -307,7 +307,7 @@ TEST_F(UpdateDownload, EmitFailureDoesNotUndoThePiece)
     const Outcome chunked = chunk("ABC");
     ASSERT_TRUE(chunked.ok()) << chunked.error_text();
     EXPECT_EQ(chunked.value(), 3);
-    EXPECT_EQ(fakes::read_file(update_dir() / "a.deb"), "ABC");
+    EXPECT_EQ(support::read_file(update_dir() / "a.deb"), "ABC");
 }
 
 TEST_F(UpdateDownload, EventIsEmittedOutsideTheLock)
@@ -330,14 +330,14 @@ TEST_F(UpdateDownload, ManyPiecesArriveByteIdentical)
     for (int piece = 0; piece < 200; ++piece) {
         std::string bytes(random() % 700, '\0');
         for (char& byte : bytes) byte = static_cast<char>(random());
-        std::string text = fakes::encode_base64(bytes);
+        std::string text = support::encode_base64(bytes);
         for (std::size_t at = 76; at < text.size(); at += 78) text.insert(at, "\r\n");
         whole += bytes;
         const Outcome chunked = chunk_text(text);
         ASSERT_TRUE(chunked.ok()) << chunked.error_text();
         ASSERT_EQ(chunked.value(), whole.size());
     }
-    EXPECT_EQ(fakes::read_file(update_dir() / "big.AppImage"), whole);
+    EXPECT_EQ(support::read_file(update_dir() / "big.AppImage"), whole);
     const auto emitted = app.emitted();
     ASSERT_EQ(emitted.size(), 200u);
     EXPECT_EQ(emitted.back().payload["received"], whole.size());
@@ -346,7 +346,7 @@ TEST_F(UpdateDownload, ManyPiecesArriveByteIdentical)
 TEST_F(UpdateDownload, PathThatIsNotUnicodeIsAnsweredWithReplacement)
 {
     const fs::path odd = tmp.path() / "caf\xFF";
-    fakes::ScopedEnv odd_tmpdir("TMPDIR", odd.string());
+    support::ScopedEnv odd_tmpdir("TMPDIR", odd.string());
     const Outcome begun = begin("a.deb");
     ASSERT_TRUE(begun.ok()) << begun.error_text();
     EXPECT_EQ(begun.value(), tmp.path().string() + "/caf\xEF\xBF\xBD/kelva-update/a.deb");
@@ -366,7 +366,7 @@ TEST_F(UpdateDownload, FullDiskKeepsTheCountAndTheInstallRefuses)
         fs::path at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{small};
-    fakes::ScopedEnv small_tmpdir("TMPDIR", small.string());
+    support::ScopedEnv small_tmpdir("TMPDIR", small.string());
 
     ASSERT_TRUE(begin("a.deb").ok());
     ASSERT_TRUE(chunk("ABC").ok());
@@ -425,7 +425,7 @@ TEST_P(UpdateUnsafeDirectory, ChunkRefusesAndWritesNothing)
 
 TEST_P(UpdateUnsafeDirectory, InstallRefuses)
 {
-    fakes::write_file(first_file(), "ABC");
+    support::write_file(first_file(), "ABC");
     slot.record->received = 3;
     const Outcome install = kelva::kelva_update_install(app, slot);
     ASSERT_FALSE(install.ok());

@@ -1,9 +1,9 @@
 #include "update/installer_launch.hpp"
 #include "update/update_commands.hpp"
 
-#include "fakes/fake_app_handle.hpp"
-#include "fakes/child_probe.hpp"
-#include "fakes/update_sandbox.hpp"
+#include "support/fake_app_handle.hpp"
+#include "support/process_probe.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::string recording_script(const fs::path& record)
 
 void write_executable(const fs::path& path, const std::string& text)
 {
-    fakes::write_file(path, text);
+    support::write_file(path, text);
     fs::permissions(path, fs::perms::owner_all);
 }
 
@@ -57,7 +57,7 @@ std::optional<Recorded> wait_for_record(const fs::path& record)
         if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
         std::this_thread::sleep_for(10ms);
     }
-    std::istringstream lines(fakes::read_file(record));
+    std::istringstream lines(support::read_file(record));
     Recorded recorded;
     std::getline(lines, recorded.stdin_target);
     std::getline(lines, recorded.stdout_target);
@@ -75,13 +75,13 @@ std::string own_stdin_target()
 // Public, so that table rows can prepare a download.
 class UpdateInstall : public ::testing::Test {
 public:
-    fakes::TempDirectory tmp;
-    fakes::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    support::TempDirectory tmp;
+    support::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
     fs::path bin = tmp.path() / "bin";
-    fakes::ScopedEnv search_path{"PATH", bin.string() + ":/usr/bin:/bin"};
+    support::ScopedEnv search_path{"PATH", bin.string() + ":/usr/bin:/bin"};
     fs::path record = tmp.path() / "record";
     kelva::DownloadSlot slot;
-    fakes::FakeAppHandle app;
+    support::FakeAppHandle app;
     std::size_t hand_offs = 0;
 
     void SetUp() override
@@ -98,7 +98,7 @@ public:
     {
         const Outcome begun = kelva::kelva_update_begin(slot, name, announce_total ? bytes.size() : 0);
         EXPECT_TRUE(begun.ok()) << begun.error_text();
-        const Outcome chunked = kelva::kelva_update_chunk(app, slot, fakes::encode_base64(bytes));
+        const Outcome chunked = kelva::kelva_update_chunk(app, slot, support::encode_base64(bytes));
         EXPECT_TRUE(chunked.ok()) << chunked.error_text();
         return tmp.path() / "kelva-update" / name;
     }
@@ -148,10 +148,10 @@ TEST_P(UpdateInstallLaunch, StartsByKindAnswersPathAndExitsLater)
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].code, 0);
     EXPECT_GE(exits[0].at - answered_at, exit_delay);
-    EXPECT_TRUE(fakes::zombie_children().empty());
+    EXPECT_TRUE(support::zombie_children().empty());
 
     EXPECT_TRUE(slot.record.has_value());
-    EXPECT_EQ(fakes::read_file(installer), content);
+    EXPECT_EQ(support::read_file(installer), content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,14 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"byte_appended_by_hand",
                     [](UpdateInstall& t) {
                         t.download("a.deb", "ABC");
-                        fakes::write_file(installer_of(t), "!", std::ios::app);
+                        support::write_file(installer_of(t), "!", std::ios::app);
                     },
                     "incomplete download"},
         RefusalCase{"short_of_total_and_longer_file",
                     [](UpdateInstall& t) {
                         t.download("a.deb", "ABC");
                         t.slot.record->total = 9;
-                        fakes::write_file(installer_of(t), "!", std::ios::app);
+                        support::write_file(installer_of(t), "!", std::ios::app);
                     },
                     "incomplete download"},
         RefusalCase{"file_deleted",
@@ -262,14 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](UpdateInstall& t) {
                         t.download("a.deb", "ABC");
                         const fs::path other = t.tmp.path() / "other";
-                        fakes::write_file(other, "XYZ");
+                        support::write_file(other, "XYZ");
                         fs::rename(other, installer_of(t));
                     },
                     "incomplete download"},
         RefusalCase{"file_replaced_by_hard_link_to_an_outside_file",
                     [](UpdateInstall& t) {
                         const fs::path elsewhere = t.tmp.path() / "planted";
-                        fakes::write_file(elsewhere, "XYZ");
+                        support::write_file(elsewhere, "XYZ");
                         t.download("a.deb", "ABC");
                         fs::remove(installer_of(t));
                         fs::create_hard_link(elsewhere, installer_of(t));
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](UpdateInstall& t) {
                         // A link's own size is the length of its target's path: make that match.
                         const fs::path elsewhere = t.tmp.path() / "planted";
-                        fakes::write_file(elsewhere, "XYZ");
+                        support::write_file(elsewhere, "XYZ");
                         t.download("a.deb", std::string(elsewhere.string().size(), 'x'));
                         fs::remove(installer_of(t));
                         fs::create_symlink(elsewhere, installer_of(t));
@@ -298,7 +298,7 @@ TEST_F(UpdateInstall, FileSwappedAfterItsSizeWasReadIsNotStarted)
     download("shell.deb", "ABC");
     const fs::path installer = installer_of(*this);
     const fs::path other = tmp.path() / "other";
-    fakes::write_file(other, "XYZ");
+    support::write_file(other, "XYZ");
     fs::rename(other, installer);
 
     auto directory = kelva::UpdateDirectory::open(installer.parent_path());
@@ -320,7 +320,7 @@ TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
     fs::remove(bin / "xdg-open");
     {
         // Nothing but our own directory: the machine may have a real xdg-open.
-        fakes::ScopedEnv only_bin{"PATH", bin.string()};
+        support::ScopedEnv only_bin{"PATH", bin.string()};
         for (const auto& row : rows) {
             download(row.name, "payload");
             const Outcome handed = install();
@@ -330,7 +330,7 @@ TEST_F(UpdateInstall, FailedStartsAreReportedAndCanBeRetried)
         }
     }
     EXPECT_FALSE(app.wait_for_exit(no_exit_wait)) << "an exit was scheduled";
-    EXPECT_TRUE(fakes::zombie_children().empty());
+    EXPECT_TRUE(support::zombie_children().empty());
 
     // The record stays, so the page can try again once the program is there.
     download("shell.deb", "payload");

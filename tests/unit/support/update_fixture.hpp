@@ -3,7 +3,7 @@
 // slot and a recording application handle.
 
 #include "fake_app_handle.hpp"
-#include "update_sandbox.hpp"
+#include "scratch.hpp"
 
 #include "update/download_slot.hpp"
 #include "update/update_commands.hpp"
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace fakes {
+namespace support {
 
 class UpdateFixture : public ::testing::Test {
 protected:
@@ -33,4 +33,4 @@ protected:
     webshell::Outcome chunk(const std::string& bytes) { return chunk_text(encode_base64(bytes)); }
 };
 
-} // namespace fakes
+} // namespace support

@@ -1,6 +1,6 @@
 #pragma once
-// A throw-away environment for the update commands: a fresh TMPDIR, files
-// read and written by hand, and Base64 pieces to feed them.
+// Throw-away surroundings for tests: environment variables set for a while,
+// a fresh directory, files read and written by hand, and Base64 as a page sends it.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fakes {
+namespace support {
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
@@ -96,4 +96,4 @@ inline std::string encode_base64(std::string_view bytes)
     return text;
 }
 
-} // namespace fakes
+} // namespace support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace fakes {
+namespace support {
 
 class FakeAppHandle : public webshell::AppHandle {
 public:
@@ -78,4 +78,4 @@ private:
     webshell::ManagedState state_;
 };
 
-} // namespace fakes
+} // namespace support

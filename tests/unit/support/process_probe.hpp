@@ -1,7 +1,7 @@
 #pragma once
 // What the tests read about this process's children and descriptors from /proc.
 
-#include "update_sandbox.hpp"
+#include "scratch.hpp"
 
 #include <filesystem>
 #include <sstream>
@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-namespace fakes {
+namespace support {
 
 // Children of this process that have ended but were never waited for, as
 // "pid (name)" for readable failures.
@@ -41,4 +41,4 @@ inline std::size_t open_descriptors()
     return count;
 }
 
-} // namespace fakes
+} // namespace support
