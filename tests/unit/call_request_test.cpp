@@ -99,9 +99,17 @@ TEST(CallRequest, MalformedBodiesAreRefusedWithAReason)
         {with_tail(R"({"args":{},"bytes":1})", "AAAA"), "bytes must be a string"},
         {with_tail(R"({"args":{},"tail":"a","bytes":"b"})", "AAAA"), "a call has one tail"},
         {with_tail(R"({"args":{"data":1},"bytes":"data"})", "AAAA"), "argument `data` is given twice"},
+        // Numbers past the range of a double: the reader throws something other
+        // than a parse error for them, and nothing may escape (found by fuzzing).
+        {R"({"args":{"rate":1e400}})", "body is not JSON: "},
+        {R"({"args":{"rate":-1e400}})", "body is not JSON: "},
+        {R"({"args":{"total":3e877}})", "body is not JSON: "},
+        {R"({"args":{"x":[1,{"y":[1e999]}]}})", "body is not JSON: "},
+        {R"({"args":{},"stream":"s","extra":1e400})", "body is not JSON: "},
     };
     for (const auto& row : rows) {
-        auto parsed = parse_call_body(row.body);
+        std::expected<webshell::CallRequest, std::string> parsed = std::unexpected(std::string());
+        ASSERT_NO_THROW(parsed = parse_call_body(row.body)) << row.body;
         ASSERT_FALSE(parsed) << row.body;
         EXPECT_EQ(parsed.error().rfind("malformed call: ", 0), 0u) << parsed.error();
         EXPECT_NE(parsed.error().find(row.reason), std::string::npos) << row.body << " -> " << parsed.error();

@@ -40,7 +40,7 @@ std::string chunk_body(const std::string& bytes)
     return Json{{"args", {{"data", data}}}}.dump();
 }
 
-TEST(SerialWorkerFault, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
+TEST(SerialWorker, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
 {
     support::TempDirectory tmp;
     support::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
