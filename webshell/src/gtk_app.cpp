@@ -1,6 +1,7 @@
 #include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
 #include "gtk_keys.hpp"
+#include "wkg_links.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
 #include "wkg_recovery.hpp"
@@ -63,6 +64,13 @@ void App::Impl::quit(int code)
     if (loop) g_main_loop_quit(loop);
 }
 
+void App::Impl::forget_view(WebKitWebView* view)
+{
+    streams.forget_view(view);
+    if (auto entry = views.find(view); entry != views.end()) entry->second.document->store(false);
+    views.erase(view);
+}
+
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->app = this; }
 App::~App() = default;
 
@@ -105,6 +113,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     track_recovery(view, *impl_->context, options.background);
     show_load_errors(view);
     recover_from_crashes(view);
+    route_links(*impl_, view);
 #ifdef KELVA_BENCH_STAMPS
     stamp_loads(view);
 #endif
@@ -136,10 +145,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         guard_callback("window destroyed", [data] {
             auto* closing = static_cast<Closing*>(data);
             Impl& impl = *closing->impl;
-            impl.streams.forget_view(closing->view);
-            if (auto entry = impl.views.find(closing->view); entry != impl.views.end())
-                entry->second.document->store(false);
-            impl.views.erase(closing->view);
+            impl.forget_view(closing->view);
             impl.windows.erase(closing->label);
             if (impl.windows.empty() && impl.loop_running) impl.quit(0);
         });

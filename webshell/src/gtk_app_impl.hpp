@@ -60,6 +60,8 @@ struct App::Impl {
         return found == views.end() ? nullptr : &found->second;
     }
     void quit(int code);
+    // A view whose window is going: no more calls, events or documents of it.
+    void forget_view(WebKitWebView* view);
 };
 
 // wkg_web_context.cpp

@@ -26,7 +26,10 @@ void enable_automation(App::Impl& impl, WebKitWebContext* context)
         // The session drives the existing window; the shell never opens another.
         g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
             auto& impl = *static_cast<App::Impl*>(data);
-            return impl.views.empty() ? static_cast<WebKitWebView*>(nullptr) : impl.views.begin()->first;
+            // The first window's view: popups come and go beside it.
+            for (const auto& [view, entry] : impl.views)
+                if (!impl.windows.empty() && entry.window == impl.windows.begin()->second) return view;
+            return static_cast<WebKitWebView*>(nullptr);
         }), &impl);
     }), &impl);
 }

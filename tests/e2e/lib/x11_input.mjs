@@ -33,3 +33,11 @@ export async function clickButton(display, window, button, { holding = null } = 
     if (holding) await xdotool(display, ['keyup', holding]);
   }
 }
+
+// A left click at a point of the window, in its own coordinates.
+export async function clickAt(display, window, x, y) {
+  await xdotool(display, ['windowfocus', String(window)]);
+  await xdotool(display, ['mousemove', '--window', String(window), String(Math.round(x)), String(Math.round(y))]);
+  await sleep(50);
+  await xdotool(display, ['click', '1']);
+}

@@ -1,0 +1,172 @@
+// Where links lead: new windows for web addresses go to the user's browser,
+// mailto: and tel: to the desktop's handlers, a sign-in popup gets a window of
+// the shell that the access policy admits nothing in, and the main window's own
+// navigations stay in it. The desktop's handlers are stand-ins of a fresh home.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, describe, it } from 'node:test';
+
+import { recordedRuns, waitForRuns } from './lib/argv_log.mjs';
+import { registerStandInHandlers } from './lib/default_handlers.mjs';
+import { shellBinary } from './lib/environment.mjs';
+import { startOrigins } from './lib/origins.mjs';
+import { expectedResults, readReport, refusal } from './lib/probe.mjs';
+import { scratchDirectory } from './lib/scratch.mjs';
+import { makeProfile, startShell } from './lib/shell.mjs';
+import { Teardown } from './lib/teardown.mjs';
+import { clickAt } from './lib/x11_input.mjs';
+import { visibleWindowsOf } from './lib/x11_properties.mjs';
+import { startXvfb } from './lib/xvfb.mjs';
+
+const links = {
+  blank: '<a id="blank" target="_blank" href="https://foreign.test/probe?via=blank">blank</a>',
+  open: `<button id="open" onclick="window.open('https://foreign.test/probe?via=open')">open</button>`,
+  mail: '<a id="mail" href="mailto:someone@example.org?subject=Hello">mail</a>',
+  tel: '<a id="tel" href="tel:+982100000000">tel</a>',
+  popup: `<button id="popup" onclick="window.popup = window.open('https://a.b.kelva.io/popup', 'signin', 'width=480,height=560')">popup</button>`,
+  away: '<a id="away" href="https://foreign.test/probe?via=away">away</a>',
+};
+
+const linksPage = `<!doctype html><html><head><meta charset="utf-8"><title>links</title>
+<style>a, button { display: block; margin: 8px; padding: 8px; font-size: 20px; }</style>
+<script>
+  document.documentElement.dataset.report = JSON.stringify({ load: String(Math.random()) });
+  const messages = [];
+  addEventListener('message', (event) => {
+    messages.push({ origin: event.origin, data: event.data });
+    document.documentElement.dataset.messages = JSON.stringify(messages);
+  });
+</script></head><body>${Object.values(links).join('\n')}</body></html>`;
+
+// The popup tells its opener what it has and what a call got; on the opener's
+// word it closes itself.
+const popupPage = `<!doctype html><html><head><meta charset="utf-8"><title>sign in</title><script>
+(async () => {
+  let call;
+  try { call = { ok: true, value: await window.kelvaShell.invoke('app.version', {}) }; }
+  catch (error) { call = { ok: false, error }; }
+  window.opener.postMessage({ from: 'popup', api: typeof window.kelvaShell, call }, '*');
+})();
+addEventListener('message', (event) => { if (event.data === 'close') window.close(); });
+</script></head><body>signing in</body></html>`;
+
+const html = (body) => (request, response) => {
+  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+  response.end(body);
+};
+
+const teardown = new Teardown();
+let display;
+let shell;
+let window;
+let log;
+
+before(async () => {
+  ({ display } = teardown.add(await startXvfb()));
+  teardown.add(await startOrigins({ handlers: { '/links': html(linksPage), '/popup': html(popupPage) } }));
+  const scratch = teardown.add(await scratchDirectory('kelva-e2e-links-'));
+  log = scratch.path('handled.log');
+  const profile = teardown.add(await makeProfile());
+  await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel'], log);
+  shell = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display, profile }));
+  [window] = await visibleWindowsOf(display, shell.pid);
+});
+after(() => teardown.run());
+
+async function openLinksPage() {
+  await shell.session.navigate('https://panel.kelva.io/links');
+  return readReport(shell.session);
+}
+
+async function click(id) {
+  const { x, y, width, height } = await shell.session.execute(
+    `const r = document.getElementById(arguments[0]).getBoundingClientRect();
+     return { x: r.x, y: r.y, width: r.width, height: r.height };`, [id]);
+  await clickAt(display, window, x + width / 2, y + height / 2);
+}
+
+async function stillThePanel(report) {
+  await sleep(500);
+  assert.equal(await shell.session.url(), 'https://panel.kelva.io/links');
+  assert.equal((await readReport(shell.session)).load, report.load, 'the same document');
+  assert.deepEqual(await visibleWindowsOf(display, shell.pid), [window], 'no other window');
+}
+
+describe("a user's click", () => {
+  const cases = [
+    { id: 'blank', what: 'a target=_blank link opens in the default browser', address: 'https://foreign.test/probe?via=blank' },
+    { id: 'open', what: 'window.open without features opens in the default browser', address: 'https://foreign.test/probe?via=open' },
+    { id: 'mail', what: 'a mailto: link goes to the mail handler', address: 'mailto:someone@example.org?subject=Hello' },
+    { id: 'tel', what: 'a tel: link goes to its handler', address: 'tel:+982100000000' },
+  ];
+  for (const { id, what, address } of cases) {
+    it(`${what}; the panel stays as it was`, async () => {
+      const report = await openLinksPage();
+      const runs = (await recordedRuns(log)).length;
+      await click(id);
+      const seen = await waitForRuns(log, runs + 1);
+      assert.deepEqual(seen.slice(runs), [[address]]);
+      await stillThePanel(report);
+    });
+  }
+});
+
+describe('without a user gesture', () => {
+  it('script starts no outside program and opens no window', async () => {
+    const report = await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await shell.session.execute(`
+      window.open('https://foreign.test/probe?via=script');
+      setTimeout(() => { location.href = 'mailto:unasked@example.org'; }, 0);`);
+    await sleep(1500);
+    assert.equal((await recordedRuns(log)).length, runs);
+    await stillThePanel(report);
+  });
+});
+
+describe('a sign-in popup', () => {
+  it('opens as a window of its own, keeps its opener, is admitted no command and closes on window.close()', async () => {
+    const report = await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await click('popup');
+    const deadline = Date.now() + 10000;
+    let windows;
+    do {
+      windows = await visibleWindowsOf(display, shell.pid);
+      if (windows.length < 2) await sleep(100);
+    } while (windows.length < 2 && Date.now() < deadline);
+    assert.equal(windows.length, 2, 'a second window');
+    let messages = null;
+    while (!messages && Date.now() < deadline) {
+      const text = await shell.session.execute('return document.documentElement.dataset.messages ?? null');
+      messages = text && JSON.parse(text);
+      if (!messages) await sleep(100);
+    }
+    // Admitted origin, but not the window the policy names.
+    assert.deepEqual(messages, [{
+      origin: 'https://a.b.kelva.io',
+      data: { from: 'popup', api: 'object', call: { ok: false, error: refusal('app.version') } },
+    }]);
+    await shell.session.execute("window.popup.postMessage('close', '*')");
+    do {
+      windows = await visibleWindowsOf(display, shell.pid, { timeoutMs: 0 });
+      if (windows.length > 1) await sleep(100);
+    } while (windows.length > 1 && Date.now() < deadline);
+    assert.deepEqual(windows, [window], 'the popup closed');
+    assert.equal(await shell.session.execute('return window.popup.closed'), true);
+    assert.equal((await recordedRuns(log)).length, runs, 'nothing went to the browser');
+    assert.equal((await readReport(shell.session)).load, report.load);
+  });
+});
+
+describe("the main window's own navigations", () => {
+  it('stay in it whatever the host, with calls refused there', async () => {
+    await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await click('away');
+    const report = await readReport(shell.session, { timeoutMs: 10000 });
+    assert.equal(report.origin, 'https://foreign.test');
+    assert.deepEqual(report.results, expectedResults(false));
+    assert.equal((await recordedRuns(log)).length, runs);
+  });
+});
