@@ -19,7 +19,7 @@ test_files=("${@:2}")
 
 if [[ "${KELVA_E2E_INSIDE:-}" != 1 ]]; then
   missing=()
-  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert; do
+  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert dbus-daemon; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   if ((${#missing[@]})); then

@@ -199,6 +199,7 @@ std::string Builder::run(const AppContext& context)
     impl->native_event_prefixes = std::move(native_event_prefixes_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
+    if (present_running_instance(state)) _exit(0);
     state.web_context = create_web_context(state);
 
     if (GdkPixbuf* icon = pixbuf_of(context.window_icon)) {

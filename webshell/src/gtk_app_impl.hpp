@@ -52,6 +52,7 @@ struct App::Impl {
     std::atomic<bool> loop_running{false};
     int exit_code = 0;
     bool save_dialog_open = false;
+    GtkApplication* application = nullptr;
     std::optional<std::string> setup_error;
 
     const ViewEntry* view_entry(WebKitWebView* view) const
@@ -74,6 +75,8 @@ void guard_downloads(WebKitWebContext* context, App::Impl& impl);
 void keep_window_geometry(WebKitUserContentManager* manager);
 // wkg_window_closing.cpp
 void ask_page_before_closing(GtkWindow* window, WebKitWebView* view);
+// gtk_single_instance.cpp
+bool present_running_instance(App::Impl& impl);
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp

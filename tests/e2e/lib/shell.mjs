@@ -32,6 +32,9 @@ function environment(profile, display, systemPath, extra) {
   return {
     ...process.env,
     PATH: systemPath ? `${profile.bin}:${process.env.PATH}` : profile.bin,
+    // A bus of this profile only: none runs there unless a test starts one,
+    // so shells of different tests never find each other.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${profile.runtime}/bus`,
     DISPLAY: display,
     HOME: profile.home,
     NO_AT_BRIDGE: '1',
@@ -46,8 +49,8 @@ function environment(profile, display, systemPath, extra) {
 
 // Runs the binary without a driver: for builds that must not get as far as a
 // window, and for what the engine does differently in a view that is driven.
-export async function runUndriven(binary, { display, tools = defaultTools }) {
-  const profile = await makeProfile(tools);
+export async function runUndriven(binary, { display, tools = defaultTools, profile: given = null }) {
+  const profile = given ?? (await makeProfile(tools));
   const shell = launch(binary, [], { env: environment(profile, display, true, {}) });
   return {
     pid: shell.pid,
@@ -59,8 +62,9 @@ export async function runUndriven(binary, { display, tools = defaultTools }) {
       return shell.stderr;
     },
     async stop() {
-      await shell.stop();
-      await profile.stop();
+      const status = await shell.stop();
+      if (!given) await profile.stop();
+      return status;
     },
   };
 }
