@@ -6,10 +6,10 @@
 #include "update/progress.hpp"
 
 #include "webshell/builder.hpp"
+#include "webshell/system_error_text.hpp"
 
 #include <pthread.h>
 
-#include <cstring>
 
 namespace {
 
@@ -31,7 +31,7 @@ const webshell::AppContext& materialise_context()
         },
         &context);
     pthread_attr_destroy(&attributes);
-    if (failed) kelva::fatal("unable to create thread with 8MiB stack", std::strerror(failed));
+    if (failed) kelva::fatal("unable to create thread with 8MiB stack", webshell::system_error_text(failed));
     pthread_join(thread, nullptr);
     return *context;
 }

@@ -1,6 +1,6 @@
 #include "os/child_process.hpp"
 
-#include "os/system_error_text.hpp"
+#include "webshell/system_error_text.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -86,7 +86,7 @@ void close_descriptors_from(int first, int keep)
 
 std::string start_failure(const std::string& program, int error)
 {
-    return "failed to start " + program + ": " + system_error_text(error);
+    return "failed to start " + program + ": " + webshell::system_error_text(error);
 }
 
 // The exec failure that the child reported, or 0 once the program runs.

@@ -1,7 +1,8 @@
 #include "update/update_directory.hpp"
 
-#include "os/system_error_text.hpp"
 #include "update/path_text.hpp"
+
+#include "webshell/system_error_text.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 
 std::unexpected<DirectoryRefusal> os_refusal(int error)
 {
-    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, system_error_text(error)});
+    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, webshell::system_error_text(error)});
 }
 
 std::unexpected<DirectoryRefusal> unsafe_refusal(DirectoryProblem problem, const std::filesystem::path& path,
