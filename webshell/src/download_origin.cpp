@@ -1,5 +1,7 @@
 #include "download_origin.hpp"
 
+#include "webshell/ascii.hpp"
+
 #include <glib.h>
 
 namespace webshell {
@@ -14,7 +16,7 @@ std::string origin_of_address(std::string_view address)
     if (scheme && host && *host) {
         origin = std::string(scheme) + "://" + host;
         if (const int port = g_uri_get_port(uri); port >= 0) origin += ":" + std::to_string(port);
-        for (char& c : origin) c = g_ascii_tolower(c);
+        origin = ascii_lower(origin);
     }
     g_uri_unref(uri);
     return origin;
