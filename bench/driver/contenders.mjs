@@ -1,5 +1,6 @@
-// How each contender is started. All load the same bench page; each run gets
-// fresh cache, configuration and data directories, as Chromium gets a fresh profile.
+// How each contender is started. All load the same bench page (or the same
+// panel); each run gets fresh cache, configuration and data directories, as
+// Chromium gets a fresh profile, except the warm panel runs.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -11,6 +12,13 @@ const chromiumFlags = [
   '--disable-quic',
 ];
 
+export const panelUrl = 'https://panel.kelva.io/index.html';
+
+// Runs a contender on the given CPUs only, as on a small machine.
+export function pinned(spec, cpus) {
+  return { ...spec, command: 'taskset', args: ['--cpu-list', cpus, spec.command, ...spec.args] };
+}
+
 export function contenders({ builds, pageUrl, workDir, display, updateDir, toolDir }) {
   let runs = 0;
   const freshDir = (name) => {
@@ -19,19 +27,29 @@ export function contenders({ builds, pageUrl, workDir, display, updateDir, toolD
     fs.mkdirSync(dir, { recursive: true });
     return dir;
   };
-  const environment = (name, extra = {}) => {
-    const home = freshDir(name);
+  const environment = (name, extra = {}, home = freshDir(name)) => ({
+    ...process.env,
+    DISPLAY: display,
+    NO_AT_BRIDGE: '1',
+    TMPDIR: path.dirname(updateDir),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DATA_HOME: path.join(home, 'data'),
+    ...extra,
+  });
+
+  const chromium = (address, env) => {
+    const asRoot = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
     return {
-      ...process.env,
-      DISPLAY: display,
-      NO_AT_BRIDGE: '1',
-      TMPDIR: path.dirname(updateDir),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      XDG_DATA_HOME: path.join(home, 'data'),
-      ...extra,
+      name: 'chromium',
+      command: builds.chromium,
+      args: [`--app=${address}`, ...chromiumFlags, `--user-data-dir=${path.join(env.XDG_CONFIG_HOME, 'profile')}`, ...asRoot],
+      stamps: false,
+      env,
     };
   };
+  // Chromium finds the test CA in HOME's NSS database.
+  const panelExtra = process.env.KELVA_BENCH_HOME ? { HOME: process.env.KELVA_BENCH_HOME } : {};
 
   // The shell's builds take no arguments and print the native stamps.
   const shellRun = (name, command, extra) => ({ name, command, args: [], stamps: true, env: environment(name, extra) });
@@ -52,16 +70,21 @@ export function contenders({ builds, pageUrl, workDir, display, updateDir, toolD
       stamps: true,
       env: environment('floor'),
     }),
-    chromium: () => {
-      const env = environment('chromium');
-      const asRoot = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
-      return {
-        name: 'chromium',
-        command: builds.chromium,
-        args: [`--app=${pageUrl}`, ...chromiumFlags, `--user-data-dir=${path.join(env.XDG_CONFIG_HOME, 'profile')}`, ...asRoot],
-        stamps: false,
-        env,
-      };
+    chromium: () => chromium(pageUrl, environment('chromium')),
+    // The panel runs keep a contender's directories from a cold run for the
+    // warm runs after it, as yesterday's cache and cookies are kept.
+    panelHome: (name) => freshDir(`panel-${name}`),
+    panel: {
+      // Built with the panel's address and without the bench stamps, whose
+      // 10 ms timer would count as idle cost.
+      shell: (home) => ({ name: 'shell', command: builds.shellPanel, args: [], env: environment('shell', panelExtra, home) }),
+      floor: (home) => ({
+        name: 'floor',
+        command: builds.floor,
+        args: [panelUrl, path.join(updateDir, 'floor-upload.bin')],
+        env: environment('floor', panelExtra, home),
+      }),
+      chromium: (home) => chromium(panelUrl, environment('chromium', panelExtra, home)),
     },
   };
 }

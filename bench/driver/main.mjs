@@ -1,5 +1,6 @@
 // The bench driver: rounds of shell, floor, Chromium app mode and dd, one
-// contender at a time and interleaved, then the table. Started by bench/run.
+// contender at a time and interleaved, then the rounds with the real-weight
+// panel, then the table. Started by bench/run.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -8,9 +9,13 @@ import { parseArgs } from 'node:util';
 import { startBenchServer } from './bench_server.mjs';
 import { contenders } from './contenders.mjs';
 import { floorFigures, shellEmbeddedFigures } from './page_results.mjs';
+import { startPanelNetwork } from './panel_network.mjs';
+import { panelNotes, panelRows } from './panel_report.mjs';
+import { panelRounds } from './panel_rounds.mjs';
+import { generatePanel, panelSizes } from '../panel/generate.mjs';
 import { pieceSizes, plans, scales } from './plans.mjs';
 import { stopAll, timeToEnd } from './processes.mjs';
-import { table } from './report.mjs';
+import { baseRows, table } from './report.mjs';
 import { runContender } from './run_contender.mjs';
 import { startXvfb } from './xvfb.mjs';
 
@@ -22,7 +27,9 @@ const { values: options } = parseArgs({
   options: {
     quick: { type: 'boolean', default: false },
     rounds: { type: 'string' },
+    'panel-only': { type: 'boolean', default: false },
     shell: { type: 'string' },
+    'shell-panel': { type: 'string' },
     'shell-embedded': { type: 'string' },
     floor: { type: 'string' },
     chromium: { type: 'string', default: 'chromium' },
@@ -30,11 +37,14 @@ const { values: options } = parseArgs({
     json: { type: 'string' },
   },
 });
-for (const required of ['shell', 'shell-embedded', 'floor']) {
+for (const required of ['shell', 'shell-embedded', 'shell-panel', 'floor']) {
   if (!options[required]) throw new Error(`--${required} <program> is needed`);
 }
 const scale = { ...(options.quick ? scales.quick : scales.full) };
-if (options.rounds) scale.rounds = Number(options.rounds);
+if (options.rounds) {
+  scale.rounds = Number(options.rounds);
+  scale.panelRounds = scale.rounds;
+}
 if (!(scale.rounds >= 1)) throw new Error('--rounds needs a whole number from 1 up');
 
 const [, port] = /127\.0\.0\.1:(\d+)/.exec(fs.readFileSync(path.join(pageDir, 'driver_address.js'), 'utf8'));
@@ -100,28 +110,43 @@ function contention(runs) {
 }
 
 async function main() {
+  let network = null;
   makeTools();
   const xvfb = await startXvfb(options.display === undefined ? undefined : Number(options.display));
   const server = await startBenchServer({ port: Number(port), pageDir });
   try {
     const start = contenders({
-      builds: { shell: options.shell, shellEmbedded: options['shell-embedded'], floor: options.floor, chromium: options.chromium },
+      builds: {
+        shell: options.shell,
+        shellEmbedded: options['shell-embedded'],
+        shellPanel: options['shell-panel'],
+        floor: options.floor,
+        chromium: options.chromium,
+      },
       pageUrl: `${server.origin}/index.html`,
       workDir,
       display: xvfb.display,
       updateDir,
       toolDir,
     });
-    const runs = await rounds(server, start);
-    const { markdown, rows } = table(runs);
-    const contended = contention(runs);
+    const runs = options['panel-only'] ? null : await rounds(server, start);
+    network = await startPanelNetwork({ workDir });
+    const panel = await panelRounds({ start, network, scale, note });
+    const { markdown, rows } = table([...(runs ? baseRows(runs) : []), ...panelRows(panel, scale.reloads)]);
+    const contended = runs ? contention(runs) : 0;
     const date = new Date().toISOString().slice(0, 10);
     console.log(`Bench ${options.quick ? '(quick) ' : ''}${date}: ${os.cpus().length} cores, ${scale.rounds} round(s), `
-      + `${scale.calls} calls, ${scale.uploadBytes / mib} MiB hand-offs, ${scale.speeches} speeches\n`);
+      + `${scale.calls} calls, ${scale.uploadBytes / mib} MiB hand-offs, ${scale.speeches} speeches; panel: `
+      + `${scale.panelRounds} round(s), ${scale.idleRounds} idle round(s) of ${scale.idleMs / 1000} s, `
+      + `${scale.reloadRounds} reload round(s) of ${scale.reloads}\n`);
     console.log(markdown);
+    console.log(`\n${panelNotes(panel, panelSizes(generatePanel()), network.measured).join('\n')}`);
     if (contended > 0) console.log(`\n${contended} memory sample(s) taken while other web-engine processes ran on the machine.`);
-    if (options.json) fs.writeFileSync(options.json, JSON.stringify({ date, cores: os.cpus().length, scale, runs, rows }, null, 1));
+    if (options.json) {
+      fs.writeFileSync(options.json, JSON.stringify({ date, cores: os.cpus().length, scale, runs, panel, rows }, null, 1));
+    }
   } finally {
+    if (network) await network.close();
     await server.close();
     await xvfb.stop();
   }

@@ -3,8 +3,14 @@
 const mib = 1024 * 1024;
 
 export const scales = {
-  full: { rounds: 10, calls: 2000, warmUp: 100, uploadBytes: 64 * mib, speeches: 50 },
-  quick: { rounds: 1, calls: 200, warmUp: 20, uploadBytes: 8 * mib, speeches: 5 },
+  full: {
+    rounds: 10, calls: 2000, warmUp: 100, uploadBytes: 64 * mib, speeches: 50,
+    panelRounds: 10, idleRounds: 3, idleMs: 60000, reloadRounds: 2, reloads: 200,
+  },
+  quick: {
+    rounds: 1, calls: 200, warmUp: 20, uploadBytes: 8 * mib, speeches: 5,
+    panelRounds: 1, idleRounds: 1, idleMs: 5000, reloadRounds: 1, reloads: 5,
+  },
 };
 
 export const pieceSizes = [

@@ -15,12 +15,12 @@ export async function stopAll() {
 const markerName = 'KELVA_BENCH_RUN';
 let launches = 0;
 
-export function launch(command, args, { env, stdout = 'ignore' } = {}) {
+export function launch(command, args, { env, stdin = 'ignore', stdout = 'ignore' } = {}) {
   launches += 1;
   const marker = `${markerName}=${process.pid}-${launches}`;
   const child = spawn(command, args, {
     env: { ...env, [markerName]: marker.slice(markerName.length + 1) },
-    stdio: ['ignore', stdout, 'pipe'],
+    stdio: [stdin, stdout, 'pipe'],
     detached: true,
   });
   const listeners = new Set();
@@ -91,6 +91,8 @@ export function launch(command, args, { env, stdout = 'ignore' } = {}) {
 
   const program = {
     pid: child.pid,
+    stdin: child.stdin,
+    stdout: child.stdout,
     exited,
     nextLine,
     stop,

@@ -5,7 +5,7 @@ import { summarize } from './summary.mjs';
 
 const kib = 1024;
 
-function rowsFor(runs) {
+export function baseRows(runs) {
   const of = (list, pick) => list.map(pick);
   const shellStartUp = of(runs.shell, (run) => run.startupStampMs);
   const memory = (list, key) => of(list, (run) => run.memory[key] / kib);
@@ -75,12 +75,12 @@ function judge(goal, ours, ratio) {
   return [`≥ ${goal.atLeast.toFixed(2)}×`, ratio >= goal.atLeast ? 'yes' : 'no'];
 }
 
-export function table(runs) {
+export function table(rowList) {
   const lines = [
     '| measure | ours: median (min–max) | reference | reference: median (min–max) | ratio | goal | met |',
     '|---|---|---|---|---|---|---|',
   ];
-  const rows = rowsFor(runs).map((row) => {
+  const rows = rowList.map((row) => {
     const ours = summarize(row.ours);
     const theirs = summarize(row.theirs);
     const ratio = ours && theirs && theirs.median > 0 ? ours.median / theirs.median : null;

@@ -76,23 +76,7 @@ mkdir -p /tmp/.X11-unix
 mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 certs="$work/certs"
-mkdir -m 700 "$certs"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-  -subj "/CN=Kelva end-to-end test CA" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-  -keyout "$certs/ca.key" -out "$certs/ca.crt" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=panel.kelva.io" \
-  -keyout "$certs/server.key" -out "$certs/server.csr" 2>/dev/null
-{
-  echo "basicConstraints=critical,CA:FALSE"
-  echo "keyUsage=critical,digitalSignature"
-  echo "extendedKeyUsage=serverAuth"
-  printf 'subjectAltName='
-  printf 'DNS:%s,' "${hosts[@]}" | sed 's/,$//'
-  echo
-} >"$certs/server.ext"
-openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.crt" -CAkey "$certs/ca.key" -CAcreateserial \
-  -days 2 -extfile "$certs/server.ext" -out "$certs/server.crt" 2>/dev/null
+"$here/../../scripts/make-test-certs" "$certs" "${hosts[@]}"
 # Only this mount namespace sees the test CA as trusted.
 cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.crt" >"$work/ca-bundle.crt"
 mount --bind "$work/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
