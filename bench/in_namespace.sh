@@ -24,6 +24,11 @@ ip link set lo up
 # Name look-ups in the web engine fail while lo holds nothing but 127.0.0.1.
 ip addr add 127.0.0.2/8 dev lo
 
+# X servers in other pid namespaces take a display whose lock names a pid they
+# cannot see, and replace its socket: the bench's own socket directory keeps ours.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777,size=1m tmpfs /tmp/.X11-unix
+
 printf '127.0.0.1 localhost\n::1 localhost\n127.0.0.1 panel.kelva.io\n' >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
 

@@ -69,7 +69,6 @@ async function handle(request, response) {
     return;
   }
   load.requests += 1;
-  if (process.env.PANEL_DEBUG) emit({ event: 'request', route, inm: request.headers['if-none-match'] });
   const etag = etags.get(route === '/' ? '/index.html' : route);
   const headers = { 'content-type': file.type, 'cache-control': cacheHeaders[file.cache], etag, vary: 'accept-encoding' };
   if (file.cache !== 'none' && request.headers['if-none-match'] === etag) {
