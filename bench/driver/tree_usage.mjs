@@ -12,21 +12,23 @@ function cpuTicks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-// Each switch of a thread off the CPU, voluntary (it slept: a wake-up follows)
-// or not, summed over the process's threads.
+// Each thread's switches off the CPU, voluntary (it slept: a wake-up follows)
+// or not. Per thread, so that a thread that ends takes only its own count along.
 function contextSwitches(pid) {
-  let total = 0;
+  const threads = new Map();
   for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
     try {
       const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      let total = 0;
       for (const key of ['voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches']) {
         total += Number((new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(status) || [0, 0])[1]);
       }
+      threads.set(task, total);
     } catch {
       // The thread ended while being read.
     }
   }
-  return total;
+  return threads;
 }
 
 export function readUsage(pids) {
@@ -42,14 +44,15 @@ export function readUsage(pids) {
 }
 
 // CPU milliseconds per second of wall time and switches per second between two
-// readings; a process first seen in the later one counts from zero.
+// readings; a process or thread first seen in the later one counts from zero.
+// The switches of a thread that ended in between are lost.
 export function usageBetween(before, after) {
   let ticks = 0;
   let switches = 0;
   for (const [pid, later] of after.reading) {
-    const earlier = before.reading.get(pid) || { ticks: 0, switches: 0 };
+    const earlier = before.reading.get(pid) || { ticks: 0, switches: new Map() };
     ticks += later.ticks - earlier.ticks;
-    switches += later.switches - earlier.switches;
+    for (const [thread, count] of later.switches) switches += count - (earlier.switches.get(thread) || 0);
   }
   const seconds = (after.atMs - before.atMs) / 1000;
   return { cpuMsPerS: (ticks * 1000) / ticksPerS / seconds, switchesPerS: switches / seconds, seconds };

@@ -191,6 +191,7 @@ std::string Builder::run(const AppContext& context)
     g_set_prgname(identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     gdk_set_program_class(identifier.c_str());
+    use_classic_scrollbars();
 
     auto impl = std::make_unique<App::Impl>();
     impl->context = &context;

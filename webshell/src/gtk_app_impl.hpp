@@ -77,6 +77,8 @@ void keep_window_geometry(WebKitUserContentManager* manager);
 void ask_page_before_closing(GtkWindow* window, WebKitWebView* view);
 // gtk_single_instance.cpp
 bool present_running_instance(App::Impl& impl);
+// gtk_scrollbars.cpp: before the first web view is made.
+void use_classic_scrollbars();
 // wkg_asset_scheme.cpp
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context);
 // wkg_call_channel.cpp
