@@ -9,7 +9,7 @@ export const scales = {
   },
   quick: {
     rounds: 1, calls: 200, warmUp: 20, uploadBytes: 8 * mib, speeches: 5,
-    panelRounds: 1, idleRounds: 1, idleMs: 5000, reloadRounds: 1, reloads: 5,
+    panelRounds: 1, idleRounds: 1, idleMs: 3000, reloadRounds: 1, reloads: 3,
   },
 };
 
