@@ -1,5 +1,6 @@
 #include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
+#include "gtk_background.hpp"
 #include "gtk_keys.hpp"
 #include "wkg_links.hpp"
 #include "page_api_source.hpp"
@@ -130,6 +131,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     if (options.maximized) gtk_window_maximize(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     bind_browser_keys(window, view, impl_->context->identity.identifier);
+    show_background(window, view, options.background);
     ask_page_before_closing(window, view);
 
     impl_->windows.emplace(options.label, window);
@@ -189,6 +191,8 @@ std::string Builder::run(const AppContext& context)
     const std::string identifier(context.identity.identifier);
     // The window's WM_CLASS and application id follow the program name.
     g_set_prgname(identifier.c_str());
+    // What screen readers announce as the application.
+    g_set_application_name(std::string(context.identity.name).c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     gdk_set_program_class(identifier.c_str());
     use_classic_scrollbars();

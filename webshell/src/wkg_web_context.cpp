@@ -1,5 +1,6 @@
 #include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
+#include "sandbox_leftovers.hpp"
 
 namespace webshell {
 
@@ -8,6 +9,7 @@ WebKitWebContext* create_web_context(App::Impl& impl)
     WebKitWebContext* context = webkit_web_context_new();
     // Must be on before the first web process starts.
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    remove_own_sandbox_leftovers(g_get_user_runtime_dir());
     keep_cookies(context, *impl.context);
     guard_downloads(context, impl);
 

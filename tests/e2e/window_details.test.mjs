@@ -1,0 +1,84 @@
+// Small things a daily user sees: the colour before the page's first paint,
+// and no sandbox folders piling up from earlier runs.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir, readdir, symlink, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, describe, it } from 'node:test';
+
+import { shellBinary } from './lib/environment.mjs';
+import { startOrigins } from './lib/origins.mjs';
+import { readReport } from './lib/probe.mjs';
+import { scratchDirectory } from './lib/scratch.mjs';
+import { makeProfile, startShell } from './lib/shell.mjs';
+import { Teardown } from './lib/teardown.mjs';
+import { visibleWindowsOf } from './lib/x11_properties.mjs';
+import { startXvfb } from './lib/xvfb.mjs';
+import { pageFor } from './lib/pages.mjs';
+
+const run = promisify(execFile);
+const teardown = new Teardown();
+let display;
+let profile;
+let shell;
+let release;
+const held = new Promise((resolve) => {
+  release = resolve;
+});
+// Folders as earlier runs leave them: one of a process that ended, one of a
+// process that runs (this test's own), and a link with a leftover's name.
+const ended = 'webkit-99999999-1';
+const running = `webkit-${process.pid}-1`;
+const linked = 'webkit-99999998-1';
+
+// The panel answers only when the test lets it, so the window shows what it
+// has before the first paint for as long as the test looks.
+async function heldPanel(request, response) {
+  await held;
+  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+  response.end(pageFor('/probe'));
+}
+
+before(async () => {
+  ({ display } = teardown.add(await startXvfb()));
+  teardown.add(await startOrigins({ handlers: { '/app/workspace-admin': heldPanel } }));
+  teardown.add({ stop: () => release() });
+  profile = teardown.add(await makeProfile());
+  const scratch = teardown.add(await scratchDirectory('kelva-e2e-leftovers-'));
+  await writeFile(scratch.path('keep.txt'), 'mine');
+  const flatpak = path.join(profile.runtime, '.flatpak');
+  for (const name of [ended, running]) {
+    await mkdir(path.join(flatpak, name), { recursive: true });
+    await writeFile(path.join(flatpak, name, 'bwrapinfo.json'), '{}');
+  }
+  await symlink(path.dirname(scratch.path('keep.txt')), path.join(flatpak, linked));
+  shell = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display, profile }));
+});
+after(() => teardown.run());
+
+async function pixel(window, x, y) {
+  const { stdout } = await run('import', ['-display', display, '-window', String(window), '-crop', `1x1+${x}+${y}`, 'txt:-'],
+    { timeout: 10000 });
+  return stdout.match(/#[0-9A-F]{6}/i)[0].toUpperCase();
+}
+
+describe('before the first paint', () => {
+  it("the window shows the page's background, not the theme's grey", async () => {
+    const [window] = await visibleWindowsOf(display, shell.pid);
+    assert.deepEqual([await pixel(window, 640, 400), await pixel(window, 20, 20)], ['#FFFFFF', '#FFFFFF']);
+    release();
+    await readReport(shell.session);
+  });
+});
+
+describe('sandbox folders of earlier runs', () => {
+  it('those of ended processes are gone; a running one and a link are left alone', async () => {
+    const names = await readdir(path.join(profile.runtime, '.flatpak'));
+    assert.ok(!names.includes(ended), `folders: ${names}`);
+    assert.ok(names.includes(running), `folders: ${names}`);
+    assert.ok(names.includes(linked), `folders: ${names}`);
+    // The shell's own web process has one of its own now.
+    assert.ok(names.some((name) => /^webkit-\d+-\d+$/.test(name) && name !== running), `folders: ${names}`);
+  });
+});
