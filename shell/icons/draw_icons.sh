@@ -5,6 +5,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/../../scripts/install-packages" imagemagick python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -4,10 +4,38 @@
 # the loopback and a test CA is trusted, then runs the node tests there. The
 # pid namespace ends every process left behind when this script ends.
 # Usage: run.sh <build-dir> [test file...]   (or KELVA_BUILD_DIR=<build-dir> run.sh)
-# Without test files, every *.test.mjs here runs.
+# Without test files, every *.test.mjs here runs. `run.sh --preflight` only checks
+# what a run needs (tools, node's version, root), for scripts that build first.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+preflight() {
+  local missing=() tool
+  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert dbus-daemon; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  if ((${#missing[@]})); then
+    echo "missing tools: ${missing[*]}" >&2
+    return 2
+  fi
+  # --test-concurrency, which keeps the files from sharing the namespace's ports, came in node 20.10.
+  if ! node -e 'const [major, minor] = process.versions.node.split(".").map(Number);
+                process.exit(major > 20 || (major === 20 && minor >= 10) ? 0 : 1)'; then
+    echo "the end-to-end tests need node 20.10 or later; this is node $(node --version)" >&2
+    return 2
+  fi
+  if [[ "$(id -u)" != 0 ]]; then
+    echo "the end-to-end tests need root for their network and mount namespaces: run this as root or through sudo" >&2
+    return 2
+  fi
+}
+
+if [[ "${1:-}" == --preflight ]]; then
+  preflight
+  exit
+fi
+
 build_dir="${1:-${KELVA_BUILD_DIR:-}}"
 if [[ -z "$build_dir" ]]; then
   echo "usage: $0 <build-dir>  (or set KELVA_BUILD_DIR)" >&2
@@ -18,18 +46,7 @@ test_files=("${@:2}")
 ((${#test_files[@]})) || test_files=("$here/")
 
 if [[ "${KELVA_E2E_INSIDE:-}" != 1 ]]; then
-  missing=()
-  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert dbus-daemon; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-  done
-  if ((${#missing[@]})); then
-    echo "missing tools: ${missing[*]}" >&2
-    exit 2
-  fi
-  if [[ "$(id -u)" != 0 ]]; then
-    echo "run.sh needs root for its network and mount namespaces" >&2
-    exit 2
-  fi
+  preflight || exit
   KELVA_E2E_INSIDE=1 unshare --net --mount --propagation private --pid --fork --mount-proc \
     --kill-child=SIGTERM "$0" "$build_dir" "${test_files[@]}" &
   inner=$!
