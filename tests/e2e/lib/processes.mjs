@@ -1,6 +1,7 @@
 // Child processes that a test owns: started with a known pid, their exit and
 // stderr kept, and stopped by that pid whatever state the test is in.
 import { spawn } from 'node:child_process';
+import { readFile, readdir, readlink } from 'node:fs/promises';
 import net from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -63,6 +64,8 @@ export function launch(command, args = [], { env = process.env, stdio = ['ignore
   };
 }
 
+// A port that nothing holds at this moment. The child that is to listen on it
+// binds it later, so another process may take it first: waitForPort tells.
 export async function freePort() {
   const server = net.createServer();
   await new Promise((resolve, reject) => server.once('error', reject).listen(0, '127.0.0.1', resolve));
@@ -71,29 +74,49 @@ export async function freePort() {
   return port;
 }
 
-function connects(port, host) {
-  return new Promise((resolve) => {
-    const socket = net.connect({ port, host });
-    socket.once('connect', () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
+// Thrown when the port that a child was to take is held by another process.
+export class PortTaken extends Error {}
+
+// The socket inodes that listen on `port`, from the kernel's tables of this network namespace.
+async function listeners(port) {
+  const inodes = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    const rows = (await readFile(table, 'utf8').catch(() => '')).split('\n').slice(1);
+    for (const row of rows) {
+      const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
+      if (state === '0A' && local && parseInt(local.split(':')[1], 16) === port) inodes.add(inode);
+    }
+  }
+  return inodes;
 }
 
-// Waits until something listens on the port; gives up when `owner` exits first.
-export async function waitForPort(port, owner, { host = '127.0.0.1', timeoutMs = 20000 } = {}) {
+async function holdsOneOf(pid, inodes) {
+  const fds = await readdir(`/proc/${pid}/fd`).catch(() => []);
+  for (const fd of fds) {
+    const target = await readlink(`/proc/${pid}/fd/${fd}`).catch(() => '');
+    if (inodes.has(/^socket:\[(\d+)\]$/.exec(target)?.[1])) return true;
+  }
+  return false;
+}
+
+// Waits until `owner` itself listens on the port: a connection alone could reach
+// another process that took the port first, which throws PortTaken. Gives up when
+// `owner` exits first.
+export async function waitForPort(port, owner, { timeoutMs = 20000 } = {}) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (!owner.running) {
       const { code, signal, stderr } = await owner.exited;
       throw new Error(`process ${owner.pid} exited (code ${code}, signal ${signal}) before port ${port} opened:\n${stderr}`);
     }
-    if (await connects(port, host)) return;
+    const inodes = await listeners(port);
+    if (inodes.size > 0) {
+      if (await holdsOneOf(owner.pid, inodes)) return;
+      throw new PortTaken(`port ${port} was taken by another process before process ${owner.pid} could listen on it`);
+    }
     await sleep(50);
   }
-  throw new Error(`nothing listened on ${host}:${port} within ${timeoutMs} ms:\n${owner.stderr}`);
+  throw new Error(`nothing listened on port ${port} within ${timeoutMs} ms:\n${owner.stderr}`);
 }
 
 export async function exitWithin(owner, timeoutMs) {

@@ -4,7 +4,7 @@ import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { freePort, launch, waitForPort } from './processes.mjs';
+import { PortTaken, freePort, launch, waitForPort } from './processes.mjs';
 import { Session } from './webdriver.mjs';
 
 // The outside programs found first on the shell's PATH, by name: script text
@@ -72,7 +72,18 @@ export async function runUndriven(binary, { display, tools = defaultTools, profi
 // `tools` replaces the stand-ins on PATH; with `systemPath` false they are all
 // that PATH holds, so that no program installed on this machine stands in.
 // A `profile` of the caller's is kept when the shell stops.
-export async function startShell(binary, { display, tools = defaultTools, systemPath = true, profile: given = null }) {
+export async function startShell(binary, options) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await startShellOnce(binary, options);
+    } catch (error) {
+      // Another process took a chosen port before the shell or the driver bound it: choose again.
+      if (!(error.cause instanceof PortTaken) || attempt === 3) throw error;
+    }
+  }
+}
+
+async function startShellOnce(binary, { display, tools = defaultTools, systemPath = true, profile: given = null }) {
   const profile = given ?? (await makeProfile(tools));
   const inspectorPort = await freePort();
   const shell = launch(binary, [], {
