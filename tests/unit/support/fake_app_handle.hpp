@@ -39,12 +39,12 @@ public:
         if (emit_throws) throw std::runtime_error("listener failed");
     }
 
+    // Notifies under the lock: the waiting test may destroy this fake as soon as it
+    // sees the call, while the delayed exit's thread would still be inside notify_all.
     void exit(int code) override
     {
-        {
-            std::lock_guard guard(mutex_);
-            exits_.push_back({code, std::chrono::steady_clock::now()});
-        }
+        std::lock_guard guard(mutex_);
+        exits_.push_back({code, std::chrono::steady_clock::now()});
         exited_.notify_all();
     }
 
