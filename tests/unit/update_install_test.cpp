@@ -131,6 +131,8 @@ TEST_P(UpdateInstallLaunch, StartsByKindAnswersPathAndExitsLater)
     const fs::path installer = download(row.name, content, row.announce_total);
     if (row.runnable_by_hand) fs::permissions(installer, fs::perms::owner_exec, fs::perm_options::add);
 
+    // The delay runs from the hand-off, a moment before the answer is back here.
+    const auto called_at = std::chrono::steady_clock::now();
     const Outcome handed = install();
     const auto answered_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(handed.ok()) << handed.error_text();
@@ -147,7 +149,8 @@ TEST_P(UpdateInstallLaunch, StartsByKindAnswersPathAndExitsLater)
     const auto exits = app.exits();
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].code, 0);
-    EXPECT_GE(exits[0].at - answered_at, exit_delay);
+    EXPECT_GT(exits[0].at, answered_at);
+    EXPECT_GE(exits[0].at - called_at, exit_delay);
     EXPECT_TRUE(support::zombie_children().empty());
 
     EXPECT_TRUE(slot.record.has_value());
