@@ -187,3 +187,54 @@ TEST(UpdateDirectoryPrepared, LinuxPreparedDirectoriesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Names that every Win32 path reads as a device are refused: such a file
+// could never be started by its path (and under Wine a write to one blocks).
+TEST_F(UpdateDirectoryWin32, DeviceNamesAreRefused)
+{
+    auto directory = kelva::UpdateDirectory::prepare();
+    ASSERT_TRUE(directory) << directory.error().text;
+    for (const char* name : {"CON.exe", "nul.msi", "COM1.exe", "aux.Exe", "LPT1.msi", "PRN.exe", "con.tar.exe", "Lpt9.msi"}) {
+        auto file = kelva::create_empty_file(*directory, name);
+        ASSERT_FALSE(file) << name;
+        EXPECT_FALSE(file.error().empty());
+    }
+    for (const char* name : {"CONSOLE.exe", "com.exe", "COM10.exe", "nully.msi", "setup.con.exe"}) {
+        auto file = kelva::create_empty_file(*directory, name);
+        ASSERT_TRUE(file) << name << ": " << file.error();
+        ASSERT_TRUE(kelva::append_to_file(*directory, name, *file, "MZ")) << name;
+    }
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / L"kelva-update")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 5u);
+}
+
+TEST_F(UpdateDirectoryWin32, NoHandleIsLeftOpen)
+{
+    auto warm = kelva::UpdateDirectory::prepare();
+    ASSERT_TRUE(warm);
+    auto first = kelva::create_empty_file(*warm, "warm.exe");
+    ASSERT_TRUE(first);
+    DWORD before = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+    for (int i = 0; i < 50; ++i) {
+        auto directory = kelva::UpdateDirectory::prepare();
+        ASSERT_TRUE(directory);
+        auto file = kelva::create_empty_file(*directory, "a.exe");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(kelva::append_to_file(*directory, "a.exe", *file, "x"));
+        ASSERT_TRUE(kelva::installer_file_size(*directory, "a.exe", *file));
+        EXPECT_FALSE(kelva::append_to_file(*directory, "missing.exe", *file, "x"));
+        EXPECT_FALSE(kelva::UpdateDirectory::open(scratch.path() / L"no-such" / L"kelva-update"));
+    }
+    DWORD after = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+    EXPECT_EQ(after, before);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "update/installer_file.hpp"
 
 #include "os/wide_text_win32.hpp"
+#include "webshell/ascii.hpp"
 
 #include <windows.h>
 #include <winternl.h>
@@ -20,13 +21,24 @@ using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 std::unexpected<std::string> os_error(DWORD error) { return std::unexpected(system_error_text(error)); }
 
+// CON, PRN, AUX, NUL, COM0-9 and LPT0-9, with any extension, are devices in
+// every Win32 path: the installer could never be started by its path, and
+// under Wine a write to such a name blocks.
+bool is_device_name(std::string_view name)
+{
+    const std::string stem = webshell::ascii_lower(name.substr(0, name.find('.')));
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
+}
+
 // The file `name` inside the held directory, opened relative to its handle
 // (never through a path that could be redirected), never through a reparse
 // point and never as a directory. Names are single components.
 std::expected<OwnedHandle, DWORD> open_inside(const UpdateDirectory& directory, const std::string& name,
                                               ACCESS_MASK access, ULONG disposition)
 {
-    if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..")
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name == ".." ||
+        is_device_name(name))
         return std::unexpected(static_cast<DWORD>(ERROR_INVALID_NAME));
     std::wstring wide_name = wide(name);
     UNICODE_STRING object_name{static_cast<USHORT>(wide_name.size() * sizeof(wchar_t)),
