@@ -238,3 +238,34 @@ describe('downloads the shell refuses outright: no dialog, no file', () => {
     assert.equal(contents[names[0]], contentOf(names[0]));
   });
 });
+
+describe('without a download folder configured', () => {
+  const group = new Teardown();
+  let homeShell;
+  let homeWindow;
+  let home;
+  before(async () => {
+    const bare = group.add(await makeProfile());
+    home = bare.home;
+    homeShell = group.add(await startShell(shellBinary('kelva_workspace_admin'), { display, profile: bare }));
+    [homeWindow] = await visibleWindowsOf(display, homeShell.pid);
+    await homeShell.session.navigate(`${panel}/page`);
+  });
+  after(() => group.run());
+
+  it('proposes the home folder, where the user’s file of that name stays unless replacing it was confirmed', async () => {
+    await writeFile(path.join(home, 'notes.txt'), 'the user’s notes\n');
+    await homeShell.session.execute(clickScript(`'/dl?name=notes.txt'`));
+    const dialog = await waitForDialog(display, homeShell.pid, [homeWindow]);
+    await pressKeys(display, dialog.window, ['Return']);
+    const [question] = await otherWindows(display, homeShell.pid, [homeWindow, dialog.window]);
+    assert.ok(question, 'the dialog asks before it replaces the file in the home folder');
+    await pressKeys(display, question, ['Escape']);
+    await waitUntilGone(display, homeShell.pid, question);
+    await pressKeys(display, dialog.window, ['Escape']);
+    await waitUntilGone(display, homeShell.pid, dialog.window);
+    await sleep(1000);
+    assert.equal(await readFile(path.join(home, 'notes.txt'), 'utf8'), 'the user’s notes\n');
+    assert.deepEqual((await readdir(home)).sort(), ['notes.txt']);
+  });
+});
