@@ -14,6 +14,7 @@ struct ContextInputs {
     const Manifest& manifest;
     const std::vector<AssetFile>& assets;
     const std::string& window_icon_rgba;
+    const std::vector<std::string>& larger_icons_png;
     const CompiledPolicy& policy;
     const std::string& bridge_script;
     const std::string& panel_url;

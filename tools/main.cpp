@@ -38,11 +38,12 @@ void generate(const CommandLine& line)
     const auto assets = line.frontend_dir ? read_frontend_assets(*line.frontend_dir, command_line, "--frontend-dir")
                                           : read_frontend_assets(manifest.frontend_dir, manifest.file, "frontendDir");
     const std::string icon = decode_window_icon(manifest.window_icon);
+    const std::vector<std::string> larger_icons = larger_window_icons(manifest.png_icons);
     const CompiledPolicy policy =
         read_access_policy(manifest.access_policy, manifest.commands,
                            {panel_host(line.panel_url, line.platform_domain), line.platform_domain});
     const std::string bridge = bridge_with_domain(line.bridge, line.platform_domain);
-    write_file_atomically(line.output, context_source({manifest, assets, icon, policy, bridge, line.panel_url,
+    write_file_atomically(line.output, context_source({manifest, assets, icon, larger_icons, policy, bridge, line.panel_url,
                                                        line.platform_domain}));
 }
 

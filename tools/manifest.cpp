@@ -69,6 +69,8 @@ Manifest read_manifest(const std::filesystem::path& file)
     manifest.non_empty_string("packageDescription");
     out.frontend_dir = (base / manifest.non_empty_string("frontendDir")).lexically_normal();
     out.window_icon = window_icon_file(manifest, base);
+    for (const auto& icon : manifest.strings("icons"))
+        if (icon.ends_with(".png")) out.png_icons.push_back(base / icon);
     out.global_api = read_page_settings(manifest.object("page"));
     manifest.require("windows", nlohmann::json::array(), "the setup step opens the windows");
     manifest.require("tray", nullptr, "the shell has no tray");

@@ -15,6 +15,7 @@ struct Manifest {
     std::string identifier;
     std::filesystem::path frontend_dir; // resolved against the manifest's directory
     std::filesystem::path window_icon;  // the first .ico of the icon list
+    std::vector<std::filesystem::path> png_icons; // the .png files of the icon list, in its order
     bool global_api;
     std::vector<std::string> commands;
     std::filesystem::path access_policy;

@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -49,7 +50,35 @@ std::string rgba_pixels(GdkPixbuf* pixbuf)
     return out;
 }
 
+// Width and height from the IHDR chunk, which a PNG file must start with.
+std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view bytes)
+{
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
 } // namespace
+
+std::vector<std::string> larger_window_icons(const std::vector<std::filesystem::path>& pngs)
+{
+    std::vector<std::string> out;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes{{window_icon_size, window_icon_size}};
+    for (const auto& png : pngs) {
+        std::string bytes = read_file(png);
+        if (bytes.size() < 24 || !std::string_view(bytes).starts_with(png_signature) || bytes.substr(12, 4) != "IHDR")
+            throw GeneratorError(png.string(), "header", "not a PNG file");
+        const auto size = png_size(bytes);
+        if (std::ranges::find(sizes, size) != sizes.end()) continue;
+        sizes.push_back(size);
+        out.push_back(std::move(bytes));
+    }
+    return out;
+}
 
 std::string decode_window_icon(const std::filesystem::path& ico)
 {

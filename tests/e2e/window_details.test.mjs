@@ -1,5 +1,6 @@
 // Small things a daily user sees: the colour before the page's first paint,
-// and no sandbox folders piling up from earlier runs.
+// the window's icon in every shipped size, and no sandbox folders piling up
+// from earlier runs.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, symlink, writeFile } from 'node:fs/promises';
@@ -13,7 +14,7 @@ import { readReport } from './lib/probe.mjs';
 import { scratchDirectory } from './lib/scratch.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { visibleWindowsOf } from './lib/x11_properties.mjs';
+import { netWmIcons, visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 import { pageFor } from './lib/pages.mjs';
 
@@ -80,5 +81,14 @@ describe('sandbox folders of earlier runs', () => {
     assert.ok(names.includes(linked), `folders: ${names}`);
     // The shell's own web process has one of its own now.
     assert.ok(names.some((name) => /^webkit-\d+-\d+$/.test(name) && name !== running), `folders: ${names}`);
+  });
+});
+
+describe("the window's icon", () => {
+  it('offers every shipped size, the 32x32 image first', async () => {
+    const [window] = await visibleWindowsOf(display, shell.pid);
+    const sizes = (await netWmIcons(display, window)).map(({ width, height }) => `${width}x${height}`);
+    // GDK leaves out images that would not fit one X request: here the 512x512 one.
+    assert.deepEqual(sizes.slice(0, 3), ['32x32', '128x128', '256x256']);
   });
 });

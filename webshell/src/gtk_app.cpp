@@ -1,6 +1,7 @@
 #include "callback_guard.hpp"
 #include "gtk_app_impl.hpp"
 #include "gtk_background.hpp"
+#include "gtk_window_icons.hpp"
 #include "gtk_keys.hpp"
 #include "wkg_links.hpp"
 #include "page_api_source.hpp"
@@ -14,18 +15,6 @@
 
 namespace webshell {
 namespace {
-
-GdkPixbuf* pixbuf_of(const RgbaImage& image)
-{
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return nullptr;
-    GBytes* bytes = g_bytes_new_static(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
-                                                  image.width * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
-}
 
 // Navigations into the call scheme would turn a call into a page.
 gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -207,10 +196,7 @@ std::string Builder::run(const AppContext& context)
     if (present_running_instance(state)) _exit(0);
     state.web_context = create_web_context(state);
 
-    if (GdkPixbuf* icon = pixbuf_of(context.window_icon)) {
-        gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
-    }
+    set_default_window_icons(context);
 
     struct Start {
         App* app;

@@ -6,7 +6,12 @@ import { setTimeout as sleep } from 'node:timers/promises';
 const run = promisify(execFile);
 
 async function tool(display, command, args) {
-  const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 });
+  // Room for a 512x512 icon written out as numbers.
+  const { stdout } = await run(command, args, {
+    env: { ...process.env, DISPLAY: display },
+    timeout: 10000,
+    maxBuffer: 64 * 1024 * 1024,
+  });
   return stdout;
 }
 
@@ -22,7 +27,8 @@ export async function visibleWindowsOf(display, pid, { timeoutMs = 15000 } = {})
 }
 
 function property(display, window, name, format) {
-  const args = ['-id', String(window), '-notype'];
+  // Without -len, xprop stops reading a long property part way.
+  const args = ['-len', '100000000', '-id', String(window), '-notype'];
   if (format) args.push('-f', name, format);
   return tool(display, 'xprop', [...args, name]);
 }

@@ -34,6 +34,8 @@ struct AppContext {
     RgbaImage window_icon;
     Policy policy;
     bool global_api; // publish window.kelvaShell in every frame
+    // PNG files of the other sizes the window offers after window_icon.
+    std::span<const std::span<const unsigned char>> larger_icons_png = {};
 };
 
 } // namespace webshell
