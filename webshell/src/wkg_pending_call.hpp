@@ -33,7 +33,6 @@ public:
     void answer(const Outcome& outcome, std::uint64_t stream_lines = 0);
     // Another part finished the request (an event stream); nothing more is owed.
     void answered_elsewhere() { answered_ = true; }
-    bool answered() const { return answered_; }
 
     // The calling document, once the call has been admitted.
     void admit(std::string command, DocumentLife document);
