@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import vm from "node:vm";
 
-import { FakeShellChannel } from "./page_api_harness.mjs";
+import { deferred } from "./fake_window.mjs";
+import { FakeShellChannel, settle } from "./page_api_harness.mjs";
 
 const long = (char, length = 64 * 1024) => char.repeat(length);
 
@@ -97,4 +98,35 @@ test("replies: a value fulfils, an error text rejects as the same string, a fail
   assert.deepEqual(await channel.api.invoke("works", {}), { list: [1, 2] });
   await assert.rejects(channel.api.invoke("fails", {}), (error) => error === "no tts backend");
   await assert.rejects(channel.api.invoke("gone", {}), (error) => error === "call of gone failed: Load failed");
+});
+
+test("large calls made at once go out a few at a time, in the order they were made", async () => {
+  const answers = [];
+  const channel = new FakeShellChannel({
+    answer: () => {
+      const answer = deferred();
+      answers.push(answer);
+      return answer.promise;
+    },
+  });
+  const piece = 40 * 1024 * 1024;
+  const calls = ["first", "second", "small"].map((label, at) =>
+    channel.api.invoke("kelva_update_chunk", channel.local({ label, data: at < 2 ? "a".repeat(piece) : "b" })),
+  );
+  await settle(10);
+  assert.deepEqual(channel.calls.map((call) => call.head.args.label), ["first"], "two 40 M bodies went out at once");
+  // The small call waited behind the second, so that the shell still sees them in order; it fits beside it.
+  answers[0].resolve({ value: 1 });
+  await settle(10);
+  assert.deepEqual(channel.calls.map((call) => call.head.args.label), ["first", "second", "small"]);
+  answers[1].resolve({ value: 2 });
+  answers[2].resolve({ value: 3 });
+  assert.deepEqual(await Promise.all(calls), [1, 2, 3]);
+});
+
+test("small calls are not held back by one another", async () => {
+  const channel = new FakeShellChannel({ answer: () => new Promise(() => {}) });
+  for (let at = 0; at < 50; at += 1) channel.api.invoke("tts_available", {});
+  await settle(10);
+  assert.equal(channel.calls.length, 50);
 });

@@ -130,6 +130,49 @@
     });
   }
 
+  // Calls whose bodies together pass this many characters wait, in the order
+  // they were made, until earlier ones are answered: a page that starts many
+  // large calls at once then holds their encoded bodies a few at a time. A call
+  // goes out alone when nothing else is on its way, however large it is.
+  const charactersInFlight = 64 * 1024 * 1024;
+  let inFlight = 0;
+  const held = [];
+
+  function sizeOf(args) {
+    let size = 0;
+    try {
+      if (args !== null && typeof args === 'object')
+        for (const key of keysOf(args)) if (typeof args[key] === 'string') size += args[key].length;
+    } catch (_) {
+      // Arguments that cannot be looked at fail when they are encoded, with the call's own text.
+    }
+    return size;
+  }
+
+  function sendHeld() {
+    while (held.length > 0 && (inFlight === 0 || inFlight + held[0].size <= charactersInFlight)) {
+      const { size, send, resolve, reject } = held.shift();
+      inFlight += size;
+      let sent;
+      try {
+        sent = send();
+      } catch (error) {
+        sent = Promise.reject(error);
+      }
+      sent.then(resolve, reject).finally(() => {
+        inFlight -= size;
+        sendHeld();
+      });
+    }
+  }
+
+  function paced(size, send) {
+    return new Promise((resolve, reject) => {
+      held.push({ size, send, resolve, reject });
+      sendHeld();
+    });
+  }
+
   // Resolves once the stream has delivered its first `lines` lines, so that
   // an event emitted by a call reaches its listeners before the call settles.
   function caughtUp(lines) {
@@ -140,16 +183,9 @@
 
   function invoke(command, args) {
     return new Promise((resolve, reject) => {
-      let response;
-      try {
-        const envelope = { args: args === undefined ? {} : args };
-        if (stream && stream.id) envelope.stream = stream.id;
-        response = post(String(command), envelope);
-      } catch (error) {
-        reject(`call of ${command} failed: ${error && error.message ? error.message : error}`);
-        return;
-      }
-      response
+      const envelope = { args: args === undefined ? {} : args };
+      if (stream && stream.id) envelope.stream = stream.id;
+      paced(sizeOf(envelope.args), () => post(String(command), envelope))
         .then((reply) => reply.json())
         .then(
           (reply) =>
