@@ -1,6 +1,6 @@
 // Small things a daily user sees: the colour before the page's first paint,
-// the window's icon in every shipped size, and no sandbox folders piling up
-// from earlier runs.
+// the window's icon in every shipped size, page dialogs under the product's
+// name, and no sandbox folders piling up from earlier runs.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, symlink, writeFile } from 'node:fs/promises';
@@ -14,7 +14,8 @@ import { readReport } from './lib/probe.mjs';
 import { scratchDirectory } from './lib/scratch.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { netWmIcons, visibleWindowsOf } from './lib/x11_properties.mjs';
+import { pressKeys } from './lib/x11_input.mjs';
+import { netWmIcons, netWmName, visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 import { pageFor } from './lib/pages.mjs';
 
@@ -90,5 +91,42 @@ describe("the window's icon", () => {
     const sizes = (await netWmIcons(display, window)).map(({ width, height }) => `${width}x${height}`);
     // GDK leaves out images that would not fit one X request: here the 512x512 one.
     assert.deepEqual(sizes.slice(0, 3), ['32x32', '128x128', '256x256']);
+  });
+});
+
+describe('page dialogs', () => {
+  // The dialog the shell shows next, beside its main window.
+  async function nextDialog(main) {
+    const deadline = Date.now() + 10000;
+    for (;;) {
+      const others = (await visibleWindowsOf(display, shell.pid, { timeoutMs: 0 })).filter((window) => window !== main);
+      if (others.length === 1) return others[0];
+      if (Date.now() > deadline) throw new Error(`dialog windows: ${others}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
+  it('alert, confirm and prompt are titled with the product name and answer the page', async () => {
+    const [main] = await visibleWindowsOf(display, shell.pid);
+    await shell.session.execute(`setTimeout(() => {
+      alert('Saved');
+      const confirmed = confirm('Delete it?');
+      const refused = confirm('Really?');
+      const name = prompt('Your name?', 'Ali');
+      document.documentElement.dataset.dialogs = JSON.stringify({ confirmed, refused, name });
+    }, 0)`);
+    const answers = [['Return'], ['Return'], ['Escape'], ['ctrl+a', 'S', 'a', 'r', 'a', 'Return']];
+    const titles = [];
+    for (const keys of answers) {
+      const dialog = await nextDialog(main);
+      titles.push(await netWmName(display, dialog));
+      await pressKeys(display, dialog, ...keys);
+      const deadline = Date.now() + 5000;
+      while ((await visibleWindowsOf(display, shell.pid, { timeoutMs: 0 })).includes(dialog) && Date.now() < deadline)
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepEqual(titles, Array(4).fill('Kelva-workspace-admin'));
+    const result = JSON.parse(await shell.session.execute('return document.documentElement.dataset.dialogs'));
+    assert.deepEqual(result, { confirmed: true, refused: false, name: 'Sara' });
   });
 });

@@ -4,6 +4,7 @@
 #include "gtk_window_icons.hpp"
 #include "gtk_keys.hpp"
 #include "wkg_links.hpp"
+#include "wkg_page_dialogs.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
 #include "wkg_recovery.hpp"
@@ -104,6 +105,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     show_load_errors(view);
     recover_from_crashes(view);
     route_links(*impl_, view);
+    title_page_dialogs(view, impl_->context->identity.name);
 #ifdef KELVA_BENCH_STAMPS
     stamp_loads(view);
 #endif
