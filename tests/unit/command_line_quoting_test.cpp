@@ -35,6 +35,14 @@ TEST(CommandLineQuoting, QuotesOnlyWhereTheReadersNeedIt)
               "\"C:\\Program Files\\p.exe\" /S /UPDATE /R");
 }
 
+TEST(CommandLineQuoting, ArgumentsAloneForTheConsentPrompt)
+{
+    EXPECT_EQ(kelva::windows_argument_line({"C:\\p.exe", "/S", "/UPDATE", "/R"}), "/S /UPDATE /R");
+    EXPECT_EQ(kelva::windows_argument_line({"C:\\p.exe", "a b", ""}), "\"a b\" \"\"");
+    EXPECT_EQ(kelva::windows_argument_line({"C:\\p.exe"}), "");
+    EXPECT_EQ(kelva::windows_command_line({"C:\\p.exe"}), "\"C:\\p.exe\"");
+}
+
 TEST(CommandLineQuoting, ProgramWithAQuoteHasNoCommandLine)
 {
     EXPECT_FALSE(kelva::windows_command_line({"C:\\a\"b.exe"}));

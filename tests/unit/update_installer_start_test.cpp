@@ -21,6 +21,9 @@ TEST_P(UpdateInstallerStart, ProgramAndArgumentsByKind)
     const kelva::ChildSpec spec = kelva::installer_start_spec(GetParam().installer);
     EXPECT_EQ(spec.argv, GetParam().argv);
     EXPECT_EQ(spec.output, kelva::ChildOutput::null_device);
+    // Only a program may ask for the consent prompt on Windows; a package's
+    // installer asks for rights itself.
+    EXPECT_EQ(spec.elevate_when_required, GetParam().argv.size() == 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,7 @@
 #include "update/download_slot.hpp"
 #include "update/update_commands.hpp"
 
-#include "../unit/fakes/fake_app_handle.hpp"
+#include "../unit/support/fake_app_handle.hpp"
 #include "windows_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ protected:
     ScratchDirectory scratch;
     ScopedEnvironment tmp{L"TMP", scratch.path().wstring()};
     ScopedEnvironment temp{L"TEMP", scratch.path().wstring()};
-    fakes::FakeAppHandle app;
+    support::FakeAppHandle app;
     kelva::DownloadSlot slot;
 
     std::string download(const std::string& name, const std::string& bytes)

@@ -14,6 +14,10 @@ enum class ChildOutput { inherit, null_device };
 struct ChildSpec {
     std::vector<std::string> argv; // argv[0] is a path, or a bare name looked up on PATH
     ChildOutput output = ChildOutput::inherit; // standard output and standard error
+    // Windows only: a program whose manifest asks for administrator rights is
+    // started through the system's consent prompt (its output then goes where
+    // the system puts it). Ignored elsewhere.
+    bool elevate_when_required = false;
 };
 
 // Runs the child to its end. Returns its exit code, or nullopt when it could

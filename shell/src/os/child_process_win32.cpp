@@ -4,6 +4,7 @@
 #include "os/wide_text_win32.hpp"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ struct HandleCloser {
     }
 };
 using OwnedHandle = std::unique_ptr<void, HandleCloser>;
+
+// ERROR_ELEVATION_REQUIRED; mingw-w64 10's headers lack the name.
+constexpr DWORD elevation_required = 740;
 
 std::string start_failure(const std::string& program, DWORD error)
 {
@@ -73,6 +77,22 @@ OwnedHandle open_null_device()
     HANDLE null_device = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                      OPEN_EXISTING, 0, nullptr);
     return OwnedHandle(null_device == INVALID_HANDLE_VALUE ? nullptr : null_device);
+}
+
+// The consent prompt, then the program with the same arguments; no command
+// interpreter either way. We keep no handle on it.
+std::optional<std::string> start_elevated(const std::wstring& application, const ChildSpec& spec)
+{
+    const std::wstring parameters = wide(windows_argument_line(spec.argv));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = application.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) return start_failure(spec.argv.front(), GetLastError());
+    return std::nullopt;
 }
 
 struct Started {
@@ -139,6 +159,8 @@ Started start(const ChildSpec& spec)
                                                   nullptr, nullptr, &startup.StartupInfo, &process);
     const DWORD failure = created ? ERROR_SUCCESS : GetLastError();
     DeleteProcThreadAttributeList(attributes);
+    if (!created && failure == elevation_required && spec.elevate_when_required)
+        return {nullptr, start_elevated(application, spec)};
     if (!created) return {nullptr, start_failure(program, failure)};
     CloseHandle(process.hThread);
     return {OwnedHandle(process.hProcess), std::nullopt};

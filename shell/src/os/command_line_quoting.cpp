@@ -33,9 +33,15 @@ std::optional<std::string> windows_command_line(const std::vector<std::string>& 
 {
     if (argv.empty() || argv.front().find('"') != std::string::npos) return std::nullopt;
     // The first token ends at the next quote whatever precedes it.
-    std::string line = "\"" + argv.front() + "\"";
+    const std::string arguments = windows_argument_line(argv);
+    return "\"" + argv.front() + "\"" + (arguments.empty() ? "" : " " + arguments);
+}
+
+std::string windows_argument_line(const std::vector<std::string>& argv)
+{
+    std::string line;
     for (std::size_t i = 1; i < argv.size(); ++i) {
-        line += ' ';
+        if (i > 1) line += ' ';
         append_argument(line, argv[i]);
     }
     return line;

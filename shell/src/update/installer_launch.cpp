@@ -22,7 +22,10 @@ ChildSpec installer_start_spec(const std::filesystem::path& installer)
     ChildSpec spec;
     spec.output = ChildOutput::null_device;
     switch (kind_of(installer).value_or(InstallerKind::debian_package)) {
-    case InstallerKind::windows_program: spec.argv = {file, "/S", "/UPDATE", "/R"}; break;
+    case InstallerKind::windows_program:
+        spec.argv = {file, "/S", "/UPDATE", "/R"};
+        spec.elevate_when_required = true; // a per-machine installer asks for administrator rights
+        break;
     case InstallerKind::windows_package: spec.argv = {package_installer_program(), "/i", file}; break;
     case InstallerKind::appimage: spec.argv = {file}; break;
     case InstallerKind::debian_package: spec.argv = {"xdg-open", file}; break;
