@@ -14,7 +14,7 @@ import { expectedResults, readReport, refusal } from './lib/probe.mjs';
 import { scratchDirectory } from './lib/scratch.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { clickAt } from './lib/x11_input.mjs';
+import { clickAt, typeKeys } from './lib/x11_input.mjs';
 import { visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 
@@ -78,11 +78,11 @@ async function openLinksPage() {
   return readReport(shell.session);
 }
 
-async function click(id) {
+async function click(id, button = 1) {
   const { x, y, width, height } = await shell.session.execute(
     `const r = document.getElementById(arguments[0]).getBoundingClientRect();
      return { x: r.x, y: r.y, width: r.width, height: r.height };`, [id]);
-  await clickAt(display, window, x + width / 2, y + height / 2);
+  await clickAt(display, window, x + width / 2, y + height / 2, button);
 }
 
 async function stillThePanel(report) {
@@ -109,6 +109,20 @@ describe("a user's click", () => {
       await stillThePanel(report);
     });
   }
+});
+
+describe("the context menu's Open Link in New Window", () => {
+  it('opens the link in the default browser; the panel stays as it was', async () => {
+    const report = await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await click('away', 3);
+    await sleep(500);
+    // The menu's second item.
+    await typeKeys(display, 'Down', 'Down', 'Return');
+    const seen = await waitForRuns(log, runs + 1);
+    assert.deepEqual(seen.slice(runs), [['https://foreign.test/probe?via=away']]);
+    await stillThePanel(report);
+  });
 });
 
 describe('without a user gesture', () => {

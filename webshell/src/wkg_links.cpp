@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace webshell {
@@ -41,6 +42,36 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// The menu's "Open Link in New Window" would make a window with no user
+// gesture and no features: it becomes an item that hands the link to the
+// user's browser, which the click on the menu entitles.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
+{
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    if (!link || !is_web_address(link)) return FALSE;
+    GList* items = webkit_context_menu_get_items(menu);
+    for (guint position = 0; items; items = items->next, ++position) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(items->data);
+        if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
+            continue;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        const std::string label = gtk_action_get_label(webkit_context_menu_item_get_action(item));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GSimpleAction* action = g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING);
+        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* uri, gpointer) {
+            open_outside(g_variant_get_string(uri, nullptr), true);
+        }), nullptr);
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(menu,
+                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(),
+                                                                             g_variant_new_string(link)),
+                                   static_cast<gint>(position));
+        g_object_unref(action);
+        break;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 void open_outside(const char* uri, bool user_gesture)
@@ -69,6 +100,7 @@ bool engine_shows(const char* uri)
 void route_links(App::Impl& impl, WebKitWebView* view)
 {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
         return open_popup(*static_cast<App::Impl*>(data), view, action);
     }), &impl);

@@ -34,10 +34,15 @@ export async function clickButton(display, window, button, { holding = null } = 
   }
 }
 
-// A left click at a point of the window, in its own coordinates.
-export async function clickAt(display, window, x, y) {
+// A click at a point of the window, in its own coordinates (button 3: the context menu).
+export async function clickAt(display, window, x, y, button = 1) {
   await xdotool(display, ['windowfocus', String(window)]);
   await xdotool(display, ['mousemove', '--window', String(window), String(Math.round(x)), String(Math.round(y))]);
   await sleep(50);
-  await xdotool(display, ['click', '1']);
+  await xdotool(display, ['click', String(button)]);
+}
+
+// Keys to whatever has the focus now (an open menu), without moving it.
+export async function typeKeys(display, ...chords) {
+  await xdotool(display, ['key', '--delay', '100', ...chords]);
 }
