@@ -10,7 +10,7 @@
 namespace {
 
 // Lets both threads go at once. A mutex and a condition variable rather than
-// std::latch, whose wait hangs now and then in the Windows build under Wine.
+// the standard latch, whose wait hangs now and then in the Windows build under Wine.
 class StartGate {
 public:
     explicit StartGate(int expected) : waiting_(expected) {}
