@@ -111,6 +111,50 @@ TEST_F(UpdateInstallWin32, PackageIsInstalledThroughMsiexec)
     kelva::run_and_wait({{kelva::test::utf8_path(msiexec), "/x", package, "/qn"}, kelva::ChildOutput::null_device});
 }
 
+// Whatever the page calls the file, it lands in the update directory under
+// its cleaned name, and a second begin of that name empties it.
+TEST_F(UpdateInstallWin32, HostileNamesLandInsideTheUpdateDirectory)
+{
+    const fs::path directory = scratch.path() / L"kelva-update";
+    struct Case {
+        const char* filename;
+        const wchar_t* stored;
+    };
+    const Case cases[] = {
+        {"..\\..\\Windows\\evil.exe", L"evil.exe"},
+        {"C:\\Users\\Public\\setup.msi", L"setup.msi"},
+        {"\\\\server\\share\\x.exe", L"x.exe"},
+        {"a:b.exe", L"ab.exe"},
+        {"caf\xC3\xA9 2.0.EXE", L"caf2.0.EXE"},
+    };
+    for (const Case& c : cases) {
+        const auto begun = kelva::kelva_update_begin(slot, c.filename, 0);
+        ASSERT_TRUE(begun.ok()) << c.filename << ": " << begun.error_text();
+        EXPECT_EQ(begun.value(), kelva::test::utf8_path(directory / c.stored));
+        EXPECT_TRUE(fs::is_regular_file(directory / c.stored)) << c.filename;
+    }
+    // An alternate data stream cannot be named: the colon goes, and the kind with it.
+    const auto stream = kelva::kelva_update_begin(slot, "setup.exe::$DATA", 0);
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.error_text(), "unsupported installer kind");
+    std::size_t outside = 0;
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+        if (entry.path().filename() != L"kelva-update") ++outside;
+    EXPECT_EQ(outside, 0u);
+
+    download("again.exe", "12345");
+    ASSERT_TRUE(kelva::kelva_update_begin(slot, "again.exe", 0).ok());
+    EXPECT_EQ(fs::file_size(directory / L"again.exe"), 0u);
+    const auto reserved = kelva::kelva_update_begin(slot, "LPT1.msi", 0);
+    EXPECT_FALSE(reserved.ok());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, std::size(cases) + 1); // the cases and again.exe
+}
+
 // The two Linux kinds have no way to start here: the launcher's error, no exit.
 TEST_F(UpdateInstallWin32, LinuxKindsFailWithTheLaunchersError)
 {
