@@ -6,8 +6,11 @@
 
 namespace kelva::tools {
 
-// The host of `panel_url` when it is an absolute http(s) address with a host;
-// otherwise "panel." + the platform domain.
+// The host of the panel address, read by the rule the main window follows. An
+// address that the window does not load from the network, or that stops the
+// program at start, leaves "panel." + the platform domain. A web address that
+// the policy could never admit (plain http, a port other than 443, a host that
+// is no host name) throws a GeneratorError naming KELVA_PANEL_URL.
 std::string panel_host(std::string_view panel_url, std::string_view platform_domain);
 
 } // namespace kelva::tools

@@ -377,13 +377,23 @@ TEST(Generator, PanelHostComesFromThePanelAddressOrTheDomain)
     };
     const Row rows[] = {
         {"https://admin.example.test/app?standalone=1", "admin.example.test"},
-        {"HTTPS://Admin.Example.TEST:8443/x", "admin.example.test"},
-        {"http://plain.example.test/", "plain.example.test"},
+        {"httpS://Admin.Example.TEST/x", "admin.example.test"},
+        {"https://admin.example.test:443/x", "admin.example.test"},
+        {"https://admin.example.test:0443/x", "admin.example.test"},
+        {"https://admin.example.test:/x", "admin.example.test"},
         {"https://user@admin.example.test/", "admin.example.test"},
+        // Not loaded from the network: the embedded start page.
+        {"HTTPS://Admin.Example.TEST:8443/x", "panel.example.test"},
         {"file:///srv/panel/index.html", "panel.example.test"},
         {"kelva-app://localhost/index.html", "panel.example.test"},
         {"not an address", "panel.example.test"},
+        // Another scheme that merely starts with "http": loaded, never trusted.
+        {"http+x:opaque", "panel.example.test"},
+        // Builds, and start-up stops with "invalid KELVA_PANEL_URL".
         {"https:///no-host", "panel.example.test"},
+        {"https://", "panel.example.test"},
+        {"https://exa mple.com/", "panel.example.test"},
+        {"http", "panel.example.test"},
         {"", "panel.example.test"},
     };
     for (const auto& row : rows) {
@@ -422,6 +432,7 @@ TEST(Generator, StopsOnBrokenInputNamingFileAndKey)
     const auto icon = [](std::string bytes) {
         return Change([bytes](Inputs& in) { in.files["shell/icons/icon.ico"] = bytes; });
     };
+    const auto panel = [](std::string url) { return Change([url](Inputs& in) { in.panel_url = url; }); };
     const std::string good_ico = ico({{32, two_band_png}});
     std::string far_offset = good_ico;
     far_offset.replace(18, 4, le32(100000));
@@ -469,8 +480,16 @@ TEST(Generator, StopsOnBrokenInputNamingFileAndKey)
         {"trailing dot", host("panel.example.test."), "remote[0].host: not a host name"},
         {"placeholder with a tail", host("$PANEL_HOSTS"), "remote[0].host: unknown placeholder"},
         {"placeholder inside a name", host("x.$PLATFORM_DOMAIN"), "remote[0].host: unknown placeholder"},
-        {"panel host that is no host name", [](Inputs& in) { in.panel_url = "https://[::1]/app"; },
-         "remote[0].host: not a host name: `::1` (from `$PANEL_HOST`)"},
+        {"panel over plain http", panel("http://panel.example.test/app"),
+         "KELVA_PANEL_URL: `http://panel.example.test/app`: plain http: the access policy admits https pages only"},
+        {"panel on another port", panel("https://panel.example.test:8443/app"),
+         "KELVA_PANEL_URL: `https://panel.example.test:8443/app`: port 8443: the access policy admits pages on the "
+         "default https port only"},
+        {"panel on port 80 over https", panel("https://panel.example.test:80/"), "KELVA_PANEL_URL: `https://panel.example.test:80/`: port 80"},
+        {"panel host that is no host name", panel("https://[::1]/app"),
+         "KELVA_PANEL_URL: `https://[::1]/app`: host `[::1]`: the access policy trusts host names only"},
+        {"panel host with an underscore", panel("https://pa_nel.example.test/"), "KELVA_PANEL_URL: `https://pa_nel"},
+        {"panel host with an escape", panel("https://p%61nel.example.test/"), "host `p%61nel.example.test`"},
         {"unknown key in the policy", [](Inputs& in) { in.policy["scopes"] = Json::array(); },
          "access-policy.json: scopes: unknown key"},
         {"unknown key in a pattern", [](Inputs& in) { in.policy["remote"][0]["port"] = 8443; },

@@ -9,9 +9,10 @@ using Kind = webshell::WindowContent::Kind;
 TEST(PanelAddress, AddressesNotStartingWithHttpShowTheStartPage)
 {
     for (const char* address : {"", "kelva-embedded", "HTTP://x", "ftp://a"}) {
-        const auto content = kelva::resolve_panel_address(address);
-        ASSERT_TRUE(content) << address;
-        EXPECT_EQ(content->kind, Kind::asset) << address;
+        const auto read = kelva::read_panel_address(address);
+        ASSERT_TRUE(read) << address;
+        EXPECT_EQ(read->content.kind, Kind::asset) << address;
+        EXPECT_FALSE(read->url) << address;
     }
 }
 
@@ -21,10 +22,33 @@ TEST(PanelAddress, WebAddressesAreKeptAsWritten)
          {"https://panel.kelva.io/app/workspace-admin?standalone=1", "http://127.0.0.1:8080/", "https://[::1]:443/x",
           "https://[fe80::1%25eth0]/", "https://a:/", "https://u:p@host/", "https://host/a b?q=[#f#g",
           "https://host/%C3%A9", "https://%41/", "http+x:opaque", "https://h:00080/", "https://[::ffff:1.2.3.4]/"}) {
-        const auto content = kelva::resolve_panel_address(address);
-        ASSERT_TRUE(content) << address << ": " << content.error();
-        EXPECT_EQ(content->kind, Kind::external);
-        EXPECT_EQ(content->address, address);
+        const auto read = kelva::read_panel_address(address);
+        ASSERT_TRUE(read) << address << ": " << read.error();
+        EXPECT_EQ(read->content.kind, Kind::external);
+        EXPECT_EQ(read->content.address, address);
+        EXPECT_TRUE(read->url) << address;
+    }
+}
+
+TEST(PanelAddress, WebAddressesGiveTheirSchemeHostAndPortAsWritten)
+{
+    struct Case {
+        const char* address;
+        kelva::UrlParts parts;
+    };
+    const Case cases[] = {
+        {"httpS://Admin.Example:8443/x", {"httpS", "Admin.Example", "8443"}},
+        {"https://u:p@host/", {"https", "host", ""}},
+        {"https://[::1]:443/x", {"https", "[::1]", "443"}},
+        {"https://a:/", {"https", "a", ""}},
+        {"http+x:opaque", {"http+x", std::nullopt, ""}},
+    };
+    for (const Case& c : cases) {
+        const auto read = kelva::read_panel_address(c.address);
+        ASSERT_TRUE(read && read->url) << c.address;
+        EXPECT_EQ(read->url->scheme, c.parts.scheme) << c.address;
+        EXPECT_EQ(read->url->host, c.parts.host) << c.address;
+        EXPECT_EQ(read->url->port, c.parts.port) << c.address;
     }
 }
 
@@ -62,11 +86,14 @@ TEST(PanelAddress, MalformedWebAddressesSayWhy)
         {"https://host:99999999999999999999/", "port out of range"},
         {"https://caf\xC3\xA9.example/", "non-ASCII host name"},
         {"https://caf%C3%A9.example/", "non-ASCII host name"},
+        {"https://exa mple.com/", "invalid host name"},
+        {"https://host<x>/", "invalid host name"},
+        {"https://a\\b/", "invalid host name"},
     };
     for (const Case& c : cases) {
-        const auto content = kelva::resolve_panel_address(c.address);
-        ASSERT_FALSE(content) << c.address;
-        EXPECT_EQ(content.error(), c.reason) << c.address;
+        const auto read = kelva::read_panel_address(c.address);
+        ASSERT_FALSE(read) << c.address;
+        EXPECT_EQ(read.error(), c.reason) << c.address;
     }
 }
 

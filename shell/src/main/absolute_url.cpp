@@ -98,6 +98,12 @@ bool is_ip_literal(std::string_view inside)
     return inside.substr(zone).starts_with("%25") && inside.size() > zone + 3 && is_ipv6(inside.substr(0, zone));
 }
 
+// A registered name's characters: unreserved, sub-delims and escapes.
+bool is_host_character(char c)
+{
+    return is_alpha(c) || is_digit(c) || std::string_view("-._~!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
+
 std::optional<std::string> port_problem(std::string_view port)
 {
     std::uint32_t value = 0;
@@ -117,7 +123,7 @@ std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text)
     if (colon == std::string_view::npos || colon == 0 || !is_alpha(text[0])) return std::unexpected("no scheme");
     for (char c : text.substr(0, colon))
         if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::unexpected("no scheme");
-    UrlParts parts{std::string(text.substr(0, colon)), std::nullopt};
+    UrlParts parts{std::string(text.substr(0, colon)), std::nullopt, {}};
     const std::string_view rest = text.substr(colon + 1);
     if (auto problem = escapes_problem(rest)) return std::unexpected(std::move(*problem));
     if (!rest.starts_with("//")) return parts;
@@ -141,10 +147,12 @@ std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text)
         for (std::size_t i = 0; i < host.size(); ++i) {
             const bool escaped_high = host[i] == '%' && hex_value(host[i + 1]) >= 8;
             if (static_cast<unsigned char>(host[i]) >= 0x80 || escaped_high) return std::unexpected("non-ASCII host name");
+            if (!is_host_character(host[i])) return std::unexpected("invalid host name");
         }
     }
     if (auto problem = port_problem(port)) return std::unexpected(std::move(*problem));
     parts.host = std::string(host);
+    parts.port = std::string(port);
     return parts;
 }
 

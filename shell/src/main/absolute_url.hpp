@@ -13,6 +13,7 @@ namespace kelva {
 struct UrlParts {
     std::string scheme;
     std::optional<std::string> host; // as written (between "//" and the port); absent without "//"
+    std::string port;                // as written; empty when the address names none
 };
 
 // The error is the reason the text is no absolute URL.

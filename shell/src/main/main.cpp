@@ -6,37 +6,6 @@
 #include "update/progress.hpp"
 
 #include "webshell/builder.hpp"
-#include "webshell/system_error_text.hpp"
-
-#include <pthread.h>
-
-
-namespace {
-
-constexpr std::size_t context_stack_bytes = 8u * 1024u * 1024u;
-
-// The context is built on a thread of its own with a large stack, and waited for.
-const webshell::AppContext& materialise_context()
-{
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, context_stack_bytes);
-    const webshell::AppContext* context = nullptr;
-    pthread_t thread;
-    const int failed = pthread_create(
-        &thread, &attributes,
-        [](void* out) -> void* {
-            *static_cast<const webshell::AppContext**>(out) = &kelva::generated::app_context();
-            return nullptr;
-        },
-        &context);
-    pthread_attr_destroy(&attributes);
-    if (failed) kelva::fatal("unable to create thread with 8MiB stack", webshell::system_error_text(failed));
-    pthread_join(thread, nullptr);
-    return *context;
-}
-
-} // namespace
 
 int main()
 {
@@ -45,7 +14,8 @@ int main()
     builder.dispatch(&kelva::dispatch_command);
     builder.base64_arguments(kelva::base64_arguments());
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
-    const webshell::AppContext& context = materialise_context();
-    const std::string error = builder.run(context);
+    // The context is a constant complete before main runs: nothing is left to
+    // build at start, so it needs no thread (and no large stack) of its own.
+    const std::string error = builder.run(kelva::generated::app_context());
     kelva::fatal("error while running kelva desktop shell", error);
 }

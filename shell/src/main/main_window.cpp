@@ -9,13 +9,13 @@ namespace kelva {
 std::expected<void, std::string> open_main_window(webshell::App& app, const std::string& panel_url,
                                                   const std::string& title)
 {
-    auto content = resolve_panel_address(panel_url);
-    if (!content) fatal("invalid KELVA_PANEL_URL", content.error());
+    auto address = read_panel_address(panel_url);
+    if (!address) fatal("invalid KELVA_PANEL_URL", address.error());
 
     webshell::WindowOptions options;
     options.label = "main";
     options.webview_label = "main";
-    options.content = *content;
+    options.content = std::move(address->content);
     options.title = title;
     options.inner_size = {1280, 800};
     options.min_inner_size = webshell::Size{480, 360};
