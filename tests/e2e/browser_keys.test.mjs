@@ -1,9 +1,11 @@
 // The browser keys and mouse buttons, sent as real X events: reload (with and
 // without the cache), back and forward, and zoom kept across restarts.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { copyFile, mkdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
 
 import { shellBinary } from './lib/environment.mjs';
@@ -15,6 +17,7 @@ import { clickButton, pressKeys } from './lib/x11_input.mjs';
 import { visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 
+const run = promisify(execFile);
 const identifier = 'io.kelva.desktop.workspace-admin';
 const teardown = new Teardown();
 const cacheHeaders = [];
@@ -74,6 +77,24 @@ describe('reload keys', () => {
       assert.equal(bypassesCache(requests[0]), true, JSON.stringify(requests[0]));
     });
   }
+});
+
+describe('with a Persian keyboard layout active', () => {
+  const setLayout = (layout) => run('setxkbmap', ['-display', display, '-layout', layout], { timeout: 10000 });
+  before(async () => {
+    await shell.session.navigate('https://panel.kelva.io/cached');
+    await setLayout('ir,us');
+  });
+  after(() => setLayout('us'));
+
+  // The keys Ctrl+R and Ctrl+Shift+R, whose letter is qaf in this layout.
+  it('Ctrl+R still reloads, and Ctrl+Shift+R without the cache', async () => {
+    const plain = await reloadsWith('ctrl+Arabic_qaf');
+    assert.equal(plain.requests.length, 1);
+    const bypass = await reloadsWith('ctrl+shift+Arabic_qaf');
+    assert.equal(bypass.requests.length, 1);
+    assert.equal(bypassesCache(bypass.requests[0]), true);
+  });
 });
 
 describe('back and forward', () => {

@@ -12,7 +12,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 preflight() {
   local missing=() tool
-  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool xev convert dbus-daemon; do
+  for tool in unshare ip mount openssl node Xvfb WebKitWebDriver xprop xwininfo xdotool setxkbmap xev convert dbus-daemon; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   if ((${#missing[@]})); then

@@ -45,18 +45,23 @@ Action action_for(guint keyval, GdkModifierType state)
 }
 
 // With a Persian (or any non-Latin) layout active, Ctrl+R still means reload:
-// the key is read again in the first layout, as browsers do.
+// the same key is read in the other layouts too, as browsers do.
 Action action_for(const GdkEventKey* event)
 {
     const auto state = static_cast<GdkModifierType>(event->state);
     if (const Action action = action_for(event->keyval, state); action != Action::none) return action;
-    guint keyval = 0;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
-    if (event->group != 0 && gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode,
-                                                                 static_cast<GdkModifierType>(state & GDK_SHIFT_MASK),
-                                                                 0, &keyval, nullptr, nullptr, nullptr))
-        return action_for(keyval, state);
-    return Action::none;
+    GdkKeymapKey* keys = nullptr;
+    guint* keyvals = nullptr;
+    gint count = 0;
+    Action found = Action::none;
+    if (gdk_keymap_get_entries_for_keycode(keymap, event->hardware_keycode, &keys, &keyvals, &count)) {
+        for (gint i = 0; i < count && found == Action::none; ++i)
+            if (keys[i].group != event->group && keys[i].level == 0) found = action_for(keyvals[i], state);
+        g_free(keys);
+        g_free(keyvals);
+    }
+    return found;
 }
 
 void set_zoom(const Keys& keys, double level)
