@@ -1,11 +1,14 @@
 #include "main/command_dispatch.hpp"
 
+#include "main/command_table.hpp"
+
 #include "speech/speech_commands.hpp"
 #include "update/download_slot.hpp"
 #include "update/update_commands.hpp"
 
 #include "webshell/arguments.hpp"
 
+#include <array>
 #include <memory>
 
 namespace kelva {
@@ -14,7 +17,7 @@ namespace {
 using webshell::Json;
 using webshell::Outcome;
 
-Outcome speak(const Json& args)
+Outcome speak(webshell::AppHandle&, const Json& args)
 {
     constexpr std::string_view name = "tts_speak";
     auto text = webshell::take_string(args, name, "text");
@@ -56,40 +59,55 @@ Outcome chunk(webshell::AppHandle& app, const Json& args)
     return kelva_update_chunk(app, *slot, *data);
 }
 
-Outcome install(webshell::AppHandle& app)
+Outcome install(webshell::AppHandle& app, const Json&)
 {
     auto slot = slot_of(app);
     if (!slot) return no_slot();
     return kelva_update_install(app, *slot);
 }
 
+Outcome available(webshell::AppHandle&, const Json&) { return Outcome::result(tts_available()); }
+Outcome stop(webshell::AppHandle&, const Json&) { return tts_stop(); }
+
+using Type = ArgumentType;
+constexpr std::array<PageArgument, 3> speak_arguments{{
+    {"text", Type::string, true},
+    {"lang", Type::string, false},
+    {"rate", Type::number, false},
+}};
+constexpr std::array<PageArgument, 2> begin_arguments{{
+    {"filename", Type::string, true},
+    {"total", Type::whole_number, false},
+}};
+constexpr std::array<PageArgument, 1> chunk_arguments{{{"data", Type::string, true, true}}};
+
+constexpr std::array<Command, 6> commands{{
+    {"tts_available", {}, available},
+    {"tts_speak", speak_arguments, speak},
+    {"tts_stop", {}, stop},
+    {"kelva_update_begin", begin_arguments, begin},
+    {"kelva_update_chunk", chunk_arguments, chunk},
+    {"kelva_update_install", {}, install},
+}};
+
 } // namespace
 
-webshell::Base64Arguments base64_arguments() { return {{"kelva_update_chunk", {"data"}}}; }
+std::span<const Command> command_table() { return commands; }
+
+webshell::Base64Arguments base64_arguments()
+{
+    webshell::Base64Arguments declared;
+    for (const Command& command : commands)
+        for (const PageArgument& argument : command.arguments)
+            if (argument.base64) declared[std::string(command.name)].insert(std::string(argument.key));
+    return declared;
+}
 
 std::optional<Outcome> dispatch_command(webshell::AppHandle& app, std::string_view name, const Json& args)
 {
     // Length first, then the bytes: no folding, trimming or prefixes.
-    switch (name.size()) {
-    case 8:
-        if (name == "tts_stop") return tts_stop();
-        break;
-    case 9:
-        if (name == "tts_speak") return speak(args);
-        break;
-    case 13:
-        if (name == "tts_available") return Outcome::result(tts_available());
-        break;
-    case 18:
-        if (name == "kelva_update_begin") return begin(app, args);
-        if (name == "kelva_update_chunk") return chunk(app, args);
-        break;
-    case 20:
-        if (name == "kelva_update_install") return install(app);
-        break;
-    default:
-        break;
-    }
+    for (const Command& command : commands)
+        if (command.name.size() == name.size() && command.name == name) return command.run(app, args);
     return std::nullopt;
 }
 

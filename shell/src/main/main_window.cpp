@@ -13,8 +13,8 @@ std::expected<void, std::string> open_main_window(webshell::App& app, const std:
     if (!address) fatal("invalid KELVA_PANEL_URL", address.error());
 
     webshell::WindowOptions options;
-    options.label = "main";
-    options.webview_label = "main";
+    options.label = main_window_label;
+    options.webview_label = main_window_label;
     options.content = std::move(address->content);
     options.title = title;
     options.inner_size = {1280, 800};
