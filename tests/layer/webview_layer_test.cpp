@@ -154,6 +154,23 @@ TEST_F(LayerTest, ACommandThatThrowsIsAnsweredAndTheNextCallsStillAre)
     });
 }
 
+// What screen readers announce: GLib's application name, which otherwise
+// falls back to the program name, the identifier.
+TEST_F(LayerTest, TheApplicationNameIsTheProductNameNotTheIdentifier)
+{
+    expect_success([] {
+        ChildApp app;
+        app.pages = {{"/main.html", page("shell.invoke('app_name').then((name) => report(name === 'Layer test', name));")}};
+        app.windows = {{"main", "main.html"}};
+        app.commands = {"app_name"};
+        app.dispatch = [](webshell::AppHandle&, std::string_view command, const Json&) -> std::optional<Outcome> {
+            if (command == "app_name") return Outcome::result(std::string(g_get_application_name()));
+            return std::nullopt;
+        };
+        return app;
+    });
+}
+
 TEST_F(LayerTest, AStreamWhoseReaderFallsBehindIsClosedAndItsListenersMoveToANewOne)
 {
     expect_success([] {
