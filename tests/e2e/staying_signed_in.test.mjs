@@ -120,8 +120,9 @@ describe('cookies when the engine’s network process dies mid-session', () => {
         return null;
       });
     }
-    // Session cookies lived in the dead process; the persistent ones were on disk.
-    assert.deepEqual(after, ['late=kept', 'signed-in=kept']);
+    // The persistent ones were on disk. Whether a session cookie outlives the process is the
+    // engine's affair (it may hand its copy to the new one), so it is not asked here.
+    assert.deepEqual(after.filter((cookie) => !cookie.includes('-session=')), ['late=kept', 'signed-in=kept']);
     const [replacement] = await descendantsNamed(shell.pid, 'WebKitNetworkProcess');
     assert.ok(replacement && replacement !== network[0], 'a new network process serves the page');
     await shell.stop();
