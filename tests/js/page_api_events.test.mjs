@@ -32,7 +32,7 @@ test("a call settles only after the events it emitted reached the listeners", as
   assert.deepEqual(channel.callsOf("event.listen")[0].head.args, { event: "kelva://update-progress", stream: stream.id });
 
   // The reply says the stream holds one line more than the page has read.
-  channel.nextAnswer = () => ({ value: 42, n: stream.lines + 1 });
+  channel.nextAnswer = () => ({ value: 42, stream_lines: stream.lines + 1 });
   const call = channel.api.invoke("kelva_update_chunk", {});
   assert.equal(await outcomeWithin(call, 100), "pending");
   assert.equal(channel.callsOf("kelva_update_chunk")[0].head.stream, stream.id);
@@ -71,7 +71,7 @@ test("a line the page cannot read ends that stream: waiting calls settle, listen
   const [first] = channel.streams;
   first.line(eventLine(101, { percent: 10 }));
 
-  channel.nextAnswer = () => ({ value: "done", n: first.lines + 5 });
+  channel.nextAnswer = () => ({ value: "done", stream_lines: first.lines + 5 });
   const waiting = channel.api.invoke("kelva_update_chunk", {});
   assert.equal(await outcomeWithin(waiting, 50), "pending");
   first.write("{not json\n");

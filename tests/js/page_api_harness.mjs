@@ -49,7 +49,7 @@ export class FakeShellChannel {
     return Promise.resolve(this.answer(call)).then((answer) => {
       if ("fetchFails" in answer) throw new TypeError(answer.fetchFails);
       const reply = "error" in answer ? { ok: false, error: answer.error } : { ok: true, value: answer.value };
-      reply.n = answer.n ?? 0;
+      reply.stream_lines = answer.stream_lines ?? 0;
       return new Response(JSON.stringify(reply), { headers: { "content-type": "application/json" } });
     });
   }

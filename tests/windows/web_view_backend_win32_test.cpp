@@ -89,7 +89,7 @@ TEST(WebViewCallGate, NavigationGuards)
 
 TEST(WebViewReply, BodyAndHeaders)
 {
-    EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::result(5), 2), R"({"ok":true,"value":5,"n":2})");
+    EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::result(5), 2), R"({"ok":true,"value":5,"stream_lines":2})");
     EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::error("bad \xFF"), 0),
               "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\",\"n\":0}");
     using Headers = std::vector<std::pair<std::string, std::string>>;

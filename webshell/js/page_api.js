@@ -189,7 +189,7 @@
         .then((reply) => reply.json())
         .then(
           (reply) =>
-            caughtUp(reply.n || 0).then(() => {
+            caughtUp(reply.stream_lines || 0).then(() => {
               if (reply.ok) resolve(reply.value);
               else reject(reply.error);
             }),

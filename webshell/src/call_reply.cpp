@@ -5,7 +5,7 @@ namespace webshell {
 std::string call_reply_body(const Outcome& outcome, std::uint64_t stream_lines)
 {
     const Json answer = outcome.ok() ? outcome.value() : Json(outcome.error_text());
-    const Json reply{{"ok", outcome.ok()}, {outcome.ok() ? "value" : "error", answer}, {"n", stream_lines}};
+    const Json reply{{"ok", outcome.ok()}, {outcome.ok() ? "value" : "error", answer}, {"stream_lines", stream_lines}};
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -10,7 +10,8 @@
 
 namespace webshell {
 
-// {"ok":..., "value"|"error":..., "n": lines}; ill-formed UTF-8 becomes U+FFFD.
+// {"ok":..., "value"|"error":..., "stream_lines": lines}, where lines counts what the
+// caller's event stream had sent when the call ended; ill-formed UTF-8 becomes U+FFFD.
 std::string call_reply_body(const Outcome& outcome, std::uint64_t stream_lines);
 
 // Headers that let the calling frame, and only it, read the reply, and forbid

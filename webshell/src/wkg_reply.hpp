@@ -12,7 +12,7 @@ namespace webshell {
 // Headers that let the calling frame read the reply, and forbid caching it.
 SoupMessageHeaders* reply_headers(const std::string& origin, const char* content_type);
 
-// Finishes `request` with {"ok":..., "value"|"error":..., "n": lines}.
+// Finishes `request` with {"ok":..., "value"|"error":..., "stream_lines": lines}.
 void finish_call(WebKitURISchemeRequest* request, const std::string& origin, const Outcome& outcome,
                  std::uint64_t stream_lines);
 
