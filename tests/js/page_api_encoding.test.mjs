@@ -66,13 +66,21 @@ test("a declared Base64 argument goes as bytes only where the engine decodes it 
     { label: "plain", data: text, declared: true, engine: true, asBytes: true },
     { label: "with line breaks", data: wrapped, declared: true, engine: true, asBytes: true },
     { label: "with a form feed, which the shell refuses", data: `${text}\f`, declared: true, engine: true, asBytes: false },
+    // What the page skips follows the application's declared white space.
+    { label: "with a form feed, which this application skips", data: `${text}\f`, declared: true, engine: true,
+      skipped: "\t\n\f\r ", asBytes: true },
+    { label: "with line breaks, which this application refuses", data: wrapped, declared: true, engine: true,
+      skipped: "\t ", asBytes: false },
+    { label: "with a tab, which this application skips", data: `\t${text}`, declared: true, engine: true,
+      skipped: "\t ", asBytes: true },
     { label: "not valid Base64", data: `${text.slice(0, -2)}!!`, declared: true, engine: true, asBytes: false },
     { label: "an argument the application does not declare", data: text, declared: false, engine: true, asBytes: false },
     { label: "an engine without the decoder", data: text, declared: true, engine: false, asBytes: false },
   ];
-  for (const { label, data, declared, engine, asBytes } of cases) {
+  for (const { label, data, declared, engine, skipped, asBytes } of cases) {
     const channel = new FakeShellChannel({
       base64Arguments: declared ? { kelva_update_chunk: { data: true } } : {},
+      base64Skipped: skipped,
       withFromBase64: engine,
     });
     await channel.invoke("kelva_update_chunk", { data, other: long("x") });

@@ -22,12 +22,15 @@ export class ReceivedCall {
 }
 
 export class FakeShellChannel {
-  // `answer(call)` gives { value } or { error }, and optionally `n`; by default every call fulfils with null.
-  constructor({ base64Arguments = {}, withFromBase64 = false, answer } = {}) {
+  // `answer(call)` gives { value } or { error }, and optionally `stream_lines`; by default every call fulfils with null.
+  // `base64Skipped`: the white space the application's Base64 decoder skips.
+  constructor({ base64Arguments = {}, base64Skipped = "\t\n\r ", withFromBase64 = false, answer } = {}) {
     this.calls = [];
     this.streams = [];
     this.answer = answer ?? (() => ({ value: null }));
-    const source = scriptText.replace("/*BASE64_ARGUMENTS*/ {}", JSON.stringify(base64Arguments));
+    const source = scriptText
+      .replace("/*BASE64_ARGUMENTS*/ {}", JSON.stringify(base64Arguments))
+      .replace("/*BASE64_SKIPPED*/ ''", JSON.stringify(base64Skipped));
     const window = {
       fetch: (url, init) => this.fetch(url, init),
     };
@@ -90,7 +93,8 @@ export class FakeShellChannel {
 
 // The strict decoder a page engine would use: whitespace other than form feed skipped, bad text refused.
 function strictBase64(text) {
-  const clean = text.replace(/[\t\n\r ]/g, "");
+  // As the engine's: every ASCII white space skipped.
+  const clean = text.replace(/[\t\n\f\r ]/g, "");
   if (!/^[A-Za-z0-9+/]*={0,2}$/.test(clean) || clean.length % 4 === 1) throw new SyntaxError("bad base64");
   return Buffer.from(clean, "base64");
 }

@@ -156,11 +156,15 @@ TEST(CallRequest, BytesArriveAsABinaryOnlyWhereTheCommandReadsBase64)
 
 TEST(CallRequest, ThePageApiCarriesTheDeclaredBase64Arguments)
 {
-    const std::string source = webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}});
+    const std::string source =
+        webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}}, "\t\n\r ");
     EXPECT_NE(source.find(R"(const base64Arguments = {"kelva_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
               std::string::npos);
-    EXPECT_EQ(source.find("BASE64_ARGUMENTS"), std::string::npos);
-    EXPECT_NE(webshell::page_api_source({}).find("const base64Arguments = {};"), std::string::npos);
+    EXPECT_NE(source.find(R"(const base64Skipped = "\t\n\r ";)"), std::string::npos);
+    EXPECT_EQ(source.find("BASE64_"), std::string::npos);
+    const std::string empty = webshell::page_api_source({}, "");
+    EXPECT_NE(empty.find("const base64Arguments = {};"), std::string::npos);
+    EXPECT_NE(empty.find(R"(const base64Skipped = "";)"), std::string::npos);
 }
 
 TEST(CallRequest, BodiesPastTheLimitAreRefused)

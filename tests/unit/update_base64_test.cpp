@@ -50,4 +50,20 @@ TEST(UpdateBase64RoundTrip, EveryByteValueSurvives)
     }
 }
 
+// What the page API is told the decoder skips is what it skips: every other
+// character outside the alphabet is refused.
+TEST(UpdateBase64Dialect, SkipsExactlyTheDeclaredWhiteSpace)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (alphabet.find(c) != std::string::npos) continue;
+        const auto decoded = kelva::decode_base64("QU"s + c + "JD");
+        if (kelva::base64_skipped.find(c) != std::string_view::npos)
+            EXPECT_EQ(decoded, "ABC") << byte;
+        else
+            EXPECT_FALSE(decoded) << byte;
+    }
+}
+
 } // namespace

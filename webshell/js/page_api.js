@@ -61,20 +61,24 @@
   // text: neither side then escapes or scans it as JSON.
   const tailLength = 64 * 1024;
 
-  // {command: {argument: true}}: arguments the application reads as Base64
-  // with tab, line feed, carriage return and space skipped. Filled in by the
-  // shell when it installs this script.
+  // {command: {argument: true}}: arguments the application reads as Base64,
+  // and the white space its decoder skips. Filled in by the shell when it
+  // installs this script.
   const base64Arguments = /*BASE64_ARGUMENTS*/ {};
+  const base64Skipped = /*BASE64_SKIPPED*/ '';
+  // The engine's decoder skips all ASCII white space; these the application's refuses.
+  const skippedOnlyHere = ['\t', '\n', '\f', '\r', ' '].filter((c) => base64Skipped.indexOf(c) === -1);
 
   // The bytes of a long Base64 argument, decoded here by the engine (several
   // times faster than carrying the text), but only where that gives exactly
   // what the application's own decoder would: the engine's decoder refuses
-  // everything the application's would cut short or refuse, and it skips form
-  // feeds, which the application's refuses. Anything else travels as text.
+  // everything the application's would cut short or refuse, and a text with
+  // white space that only the engine skips is left out. Anything else travels
+  // as text.
   function decodedHere(command, key, value) {
     if (!fromBase64 || typeof value !== 'string' || value.length < tailLength) return null;
     if (!hasOwn(base64Arguments, command) || !hasOwn(base64Arguments[command], key)) return null;
-    if (value.indexOf('\f') !== -1) return null;
+    if (skippedOnlyHere.some((c) => value.indexOf(c) !== -1)) return null;
     try {
       return fromBase64(value);
     } catch (_) {

@@ -41,7 +41,7 @@ WebKitUserContentManager* content_manager_for(const App::Impl& impl, const Windo
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     };
-    if (impl.context->global_api) add(page_api_source(impl.base64_arguments), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    if (impl.context->global_api) add(page_api_source(impl.base64_arguments, impl.base64_skipped), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
     return manager;
@@ -165,9 +165,10 @@ Builder& Builder::dispatch(CommandDispatch dispatch)
     return *this;
 }
 
-Builder& Builder::base64_arguments(Base64Arguments declared)
+Builder& Builder::base64_arguments(Base64Arguments declared, std::string skipped)
 {
     base64_arguments_ = std::move(declared);
+    base64_skipped_ = std::move(skipped);
     return *this;
 }
 
@@ -192,6 +193,7 @@ std::string Builder::run(const AppContext& context)
     impl->context = &context;
     impl->dispatch = std::move(dispatch_);
     impl->base64_arguments = std::move(base64_arguments_);
+    impl->base64_skipped = std::move(base64_skipped_);
     impl->native_event_prefixes = std::move(native_event_prefixes_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;

@@ -38,6 +38,7 @@ struct App::Impl {
     const AppContext* context = nullptr;
     CommandDispatch dispatch;
     Base64Arguments base64_arguments;
+    std::string base64_skipped; // the white space the application's Base64 decoder skips
     std::vector<std::string> native_event_prefixes;
     App* app = nullptr;
     ManagedState state;

@@ -10,16 +10,25 @@ namespace detail {
 std::string_view page_api_script();
 }
 
-std::string page_api_source(const Base64Arguments& declared)
+namespace {
+
+void fill_in(std::string& source, std::string_view marker, const Json& value)
 {
-    constexpr std::string_view marker = "/*BASE64_ARGUMENTS*/ {}";
-    std::string source(detail::page_api_script());
     const auto at = source.find(marker);
-    if (at == std::string::npos) throw std::logic_error("the page API script has no Base64 argument table");
+    if (at == std::string::npos) throw std::logic_error("the page API script has no " + std::string(marker));
+    source.replace(at, marker.size(), value.dump());
+}
+
+} // namespace
+
+std::string page_api_source(const Base64Arguments& declared, std::string_view skipped)
+{
+    std::string source(detail::page_api_script());
     Json table = Json::object();
     for (const auto& [command, arguments] : declared)
         for (const auto& argument : arguments) table[command][argument] = true;
-    source.replace(at, marker.size(), table.dump());
+    fill_in(source, "/*BASE64_ARGUMENTS*/ {}", table);
+    fill_in(source, "/*BASE64_SKIPPED*/ ''", std::string(skipped));
     return source;
 }
 

@@ -7,7 +7,8 @@
 
 namespace webshell {
 
-// The script with the application's Base64 arguments filled in.
-std::string page_api_source(const Base64Arguments& declared);
+// The script with the application's Base64 arguments and the white space its
+// decoder skips filled in.
+std::string page_api_source(const Base64Arguments& declared, std::string_view skipped);
 
 } // namespace webshell

@@ -21,7 +21,7 @@ constexpr std::array<std::uint8_t, 256> sextets = [] {
     for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(52 + i);
     table['+'] = 62;
     table['/'] = 63;
-    for (unsigned char blank : {'\t', '\n', '\r', ' '}) table[blank] = skipped;
+    for (const char blank : base64_skipped) table[static_cast<unsigned char>(blank)] = skipped;
     table['='] = end_marker;
     return table;
 }();

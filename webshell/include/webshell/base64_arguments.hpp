@@ -1,8 +1,8 @@
 #pragma once
-// Command arguments that an application reads as Base64 text with tab, line
-// feed, carriage return and space skipped. The page API may decode such an
-// argument itself and send the bytes; the command then finds a JSON binary
-// in its place instead of the text.
+// Command arguments that an application reads as Base64 text, skipping the
+// white space it declares. The page API may decode such an argument itself
+// and send the bytes; the command then finds a JSON binary in its place
+// instead of the text.
 
 #include <map>
 #include <set>

@@ -25,10 +25,12 @@ class Builder {
 public:
     Builder& setup(SetupStep step);
     Builder& dispatch(CommandDispatch dispatch);
-    // Arguments that are Base64 text with tab, line feed, carriage return and
-    // space skipped: the page may decode them and send the bytes, which the
-    // command then finds as a JSON binary (their text form still works).
-    Builder& base64_arguments(Base64Arguments declared);
+    // Arguments that are Base64 text in which the application's decoder skips
+    // exactly `skipped` (white space): the page may decode them and send the
+    // bytes, which the command then finds as a JSON binary (their text form
+    // still works). A text holding white space that the engine's decoder
+    // skips and the application's does not travels as text.
+    Builder& base64_arguments(Base64Arguments declared, std::string skipped);
     // Event names that start with `prefix` belong to the application: only
     // native code emits them, a page's emit of one is refused.
     Builder& native_event_prefix(std::string prefix);
@@ -41,6 +43,7 @@ private:
     SetupStep setup_;
     CommandDispatch dispatch_;
     Base64Arguments base64_arguments_;
+    std::string base64_skipped_;
     std::vector<std::string> native_event_prefixes_;
 };
 
