@@ -143,7 +143,8 @@ async function main() {
     console.log(`\n${panelNotes(panel, panelSizes(generatePanel()), network.measured).join('\n')}`);
     if (contended > 0) console.log(`\n${contended} memory sample(s) taken while other web-engine processes ran on the machine.`);
     if (options.json) {
-      fs.writeFileSync(options.json, JSON.stringify({ date, cores: os.cpus().length, scale, runs, panel, rows }, null, 1));
+      const record = { date, cores: os.cpus().length, scale, runs, panel, measured: network.measured, rows };
+      fs.writeFileSync(options.json, JSON.stringify(record, null, 1));
     }
   } finally {
     if (network) await network.close();

@@ -17,10 +17,18 @@ export function panelRows(runs, reloads) {
     }
   };
   startRows('over the 40 ms link', runs.start.link, { warm: 0.9, cold: 1.0 });
+  // Where a start's time goes: before the page's navigation starts (processes,
+  // libraries, the view), and the page's own time from there.
+  const beforeNavigation = (run) => run.startMs - run.pageMs;
   for (const kind of ['warm', 'cold']) {
-    rows.push({ measure: `${kind} start, the page's own time from navigation to "usable", over the link, ms`,
-      ours: of(runs.start.link.shell[kind], (run) => run.pageMs), reference: 'Chromium app',
-      theirs: of(runs.start.link.chromium[kind], (run) => run.pageMs) });
+    rows.push(
+      { measure: `${kind} start over the link, spawn to the page's navigation start, ms`,
+        ours: of(runs.start.link.shell[kind], beforeNavigation), reference: 'Chromium app',
+        theirs: of(runs.start.link.chromium[kind], beforeNavigation) },
+      { measure: `${kind} start over the link, the page's own time from navigation to "usable", ms`,
+        ours: of(runs.start.link.shell[kind], (run) => run.pageMs), reference: 'Chromium app',
+        theirs: of(runs.start.link.chromium[kind], (run) => run.pageMs) },
+    );
   }
   startRows(`over the link on 2 cores (${runs.cpus})`, runs.start.twoCores, { warm: 1.0, cold: 1.0 });
   startRows('on loopback', runs.start.loopback);
