@@ -2,7 +2,7 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 
 namespace webshell {
 namespace {
@@ -27,12 +27,40 @@ double zoom_out(double level)
     return steps.front();
 }
 
+namespace {
+
+// The form format_zoom writes: digits, at most one point between them. Not from_chars:
+// libc++ 16, which the fuzz build uses, has none for floating point.
+std::optional<double> plain_decimal(std::string_view text)
+{
+    const auto point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && fraction.empty())) return std::nullopt;
+    if (whole.size() + fraction.size() > 15) return std::nullopt;
+    std::uint64_t digits = 0;
+    double scale = 1;
+    for (const char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+    }
+    for (const char c : fraction) {
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        scale *= 10;
+    }
+    // Both are whole numbers that a double holds exactly: the quotient is correctly rounded.
+    return static_cast<double>(digits) / scale;
+}
+
+} // namespace
+
 std::optional<double> parse_zoom(std::string_view text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    double level = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(level)) return std::nullopt;
+    const auto parsed = plain_decimal(text);
+    if (!parsed) return std::nullopt;
+    const double level = *parsed;
     if (level < steps.front() - tolerance || level > steps.back() + tolerance) return std::nullopt;
     return level;
 }
