@@ -91,7 +91,7 @@ TEST(WebViewReply, BodyAndHeaders)
 {
     EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::result(5), 2), R"({"ok":true,"value":5,"stream_lines":2})");
     EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::error("bad \xFF"), 0),
-              "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\",\"n\":0}");
+              "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\",\"stream_lines\":0}");
     using Headers = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(webshell::call_reply_headers("https://panel.kelva.io", "application/json"),
               (Headers{{"Content-Type", "application/json"},
