@@ -7,6 +7,37 @@
 #include "update/progress.hpp"
 
 #include "webshell/builder.hpp"
+#include "webshell/system_error_text.hpp"
+
+#include <pthread.h>
+
+namespace {
+
+constexpr std::size_t context_stack_bytes = 8u * 1024u * 1024u;
+
+// Kept though today's context is a constant: start-up's contract is this thread, its
+// 8 MiB stack and its failure text, whatever the generator emits.
+const webshell::AppContext& materialise_context()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_bytes);
+    const webshell::AppContext* context = nullptr;
+    pthread_t thread;
+    const int failed = pthread_create(
+        &thread, &attributes,
+        [](void* out) -> void* {
+            *static_cast<const webshell::AppContext**>(out) = &kelva::generated::app_context();
+            return nullptr;
+        },
+        &context);
+    pthread_attr_destroy(&attributes);
+    if (failed) kelva::fatal("unable to create thread with 8MiB stack", webshell::system_error_text(failed));
+    pthread_join(thread, nullptr);
+    return *context;
+}
+
+} // namespace
 
 int main()
 {
@@ -15,8 +46,7 @@ int main()
     builder.dispatch(&kelva::dispatch_command);
     builder.base64_arguments(kelva::base64_arguments(), std::string(kelva::base64_skipped));
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
-    // The context is a constant complete before main runs: nothing is left to
-    // build at start, so it needs no thread (and no large stack) of its own.
-    const std::string error = builder.run(kelva::generated::app_context());
+    const webshell::AppContext& context = materialise_context();
+    const std::string error = builder.run(context);
     kelva::fatal("error while running kelva desktop shell", error);
 }
