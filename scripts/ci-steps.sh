@@ -12,7 +12,7 @@
 #   steps_done                    the table of times, at the end
 
 ci_times=()
-declare -A ci_beside_pid=() ci_beside_log=() ci_beside_start=()
+declare -A ci_beside_pid=() ci_beside_log=()
 ci_logs=$(mktemp -d)
 trap 'rm -rf "$ci_logs"' EXIT
 
@@ -39,8 +39,14 @@ beside() {
   shift
   echo "==== CI: $name, beside the next steps"
   ci_beside_log[$name]="$ci_logs/$name.log"
-  ci_beside_start[$name]=$SECONDS
-  "$@" >"${ci_beside_log[$name]}" 2>&1 &
+  # Its own time, not the time until it is awaited.
+  (
+    started=$SECONDS
+    status=0
+    "$@" || status=$?
+    echo $((SECONDS - started)) >"${ci_beside_log[$name]}.time"
+    exit "$status"
+  ) >"${ci_beside_log[$name]}" 2>&1 &
   ci_beside_pid[$name]=$!
 }
 
@@ -50,7 +56,7 @@ await() {
   echo "==== CI: $name (ran beside)"
   cat "${ci_beside_log[$name]}"
   [ "$status" -eq 0 ] || ci_failed "$name"
-  ci_time "$name (beside)" "${ci_beside_start[$name]}"
+  ci_times+=("$(printf '%6d s  %s (beside)' "$(cat "${ci_beside_log[$name]}.time")" "$name")")
 }
 
 ci_work=()
