@@ -1,6 +1,7 @@
 #include "os/child_process.hpp"
 
 #include "os/command_line_quoting.hpp"
+#include "os/owned_handle_win32.hpp"
 #include "os/wide_text_win32.hpp"
 
 #include <windows.h>
@@ -10,14 +11,6 @@
 
 namespace kelva {
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 // ERROR_ELEVATION_REQUIRED; mingw-w64 10's headers lack the name.
 constexpr DWORD elevation_required = 740;

@@ -1,5 +1,6 @@
 #include "update/installer_file.hpp"
 
+#include "os/owned_handle_win32.hpp"
 #include "os/wide_text_win32.hpp"
 #include "webshell/ascii.hpp"
 
@@ -10,14 +11,6 @@
 
 namespace kelva {
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 std::unexpected<std::string> os_error(DWORD error) { return std::unexpected(system_error_text(error)); }
 

@@ -1,5 +1,6 @@
 #include "update/update_directory.hpp"
 
+#include "os/owned_handle_win32.hpp"
 #include "os/wide_text_win32.hpp"
 #include "update/directory_security_win32.hpp"
 #include "update/path_text.hpp"
@@ -27,14 +28,6 @@ std::unexpected<DirectoryRefusal> unsafe_refusal(DirectoryProblem problem, const
                                                                     : "is writable by other users";
     return std::unexpected(DirectoryRefusal{problem, "update directory " + path_text(path) + " " + what});
 }
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 struct LocalFreer {
     void operator()(void* memory) const { LocalFree(memory); }
