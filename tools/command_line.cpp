@@ -21,6 +21,10 @@ CommandLine parse_command_line(int argc, char** argv)
     }};
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
+        if (name == "--panel-never-admitted") {
+            line.panel_never_admitted = true;
+            continue;
+        }
         auto found = options.begin();
         while (found != options.end() && found->first != name) ++found;
         if (found == options.end()) throw GeneratorError(command_line, name, "unknown option");

@@ -12,6 +12,7 @@ struct CommandLine {
     std::string panel_url;
     std::string platform_domain;
     std::optional<std::string> frontend_dir; // instead of the manifest's
+    bool panel_never_admitted = false;       // a reference build whose panel no page calls from
     std::string output;
 };
 

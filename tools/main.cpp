@@ -41,7 +41,7 @@ void generate(const CommandLine& line)
     const std::vector<std::string> larger_icons = larger_window_icons(manifest.png_icons);
     const CompiledPolicy policy =
         read_access_policy(manifest.access_policy, manifest.commands,
-                           {panel_host(line.panel_url, line.platform_domain), line.platform_domain});
+                           {panel_host(line.panel_url, line.platform_domain, line.panel_never_admitted), line.platform_domain});
     const std::string bridge = bridge_with_domain(line.bridge, line.platform_domain);
     write_file_atomically(line.output, context_source({manifest, assets, icon, larger_icons, policy, bridge, line.panel_url,
                                                        line.platform_domain}));

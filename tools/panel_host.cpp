@@ -22,7 +22,7 @@ unsigned port_number(std::string_view port)
 
 } // namespace
 
-std::string panel_host(std::string_view panel_url, std::string_view platform_domain)
+std::string panel_host(std::string_view panel_url, std::string_view platform_domain, bool never_admitted)
 {
     const std::string fallback = "panel." + std::string(platform_domain);
     const auto address = read_panel_address(panel_url);
@@ -32,10 +32,13 @@ std::string panel_host(std::string_view panel_url, std::string_view platform_dom
     // Another scheme that merely starts with "http" still loads; the policy never trusts it.
     if (scheme != "https" && scheme != "http") return fallback;
 
+    const bool other_port = !url.port.empty() && port_number(url.port) != 443;
+    if (never_admitted && (scheme == "http" || other_port)) return fallback;
+
     const std::string quoted = backticked(panel_url);
     if (scheme == "http")
         throw GeneratorError(setting, quoted, "plain http: the access policy admits https pages only");
-    if (!url.port.empty() && port_number(url.port) != 443)
+    if (other_port)
         throw GeneratorError(setting, quoted,
                              "port " + url.port + ": the access policy admits pages on the default https port only");
     const std::string host = webshell::ascii_lower(*url.host);

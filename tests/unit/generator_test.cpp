@@ -408,6 +408,23 @@ TEST(Generator, PanelHostComesFromThePanelAddressOrTheDomain)
     }
 }
 
+TEST(Generator, AReferenceBuildMayLoadAPanelThatIsNeverAdmitted)
+{
+    // A page served from loopback for comparison: it builds, and the policy trusts the
+    // platform's panel host, never the address loaded.
+    for (const char* panel_url : {"http://127.0.0.1:47621/index.html", "https://panel.example.test:8443/app"}) {
+        Inputs in;
+        in.panel_url = panel_url;
+        in.extra_args = {"--panel-never-admitted"};
+        const GeneratorRun run = generate(in);
+        ASSERT_EQ(run.status, 0) << panel_url << ": " << run.err;
+        ASSERT_TRUE(run.context) << panel_url;
+        ASSERT_FALSE(run.context->remote_patterns.empty()) << panel_url;
+        EXPECT_EQ(run.context->remote_patterns.front(), (CompiledContext::Pattern{"https", "panel.example.test", false}))
+            << panel_url;
+    }
+}
+
 TEST(Generator, FrontendDirectoryCanBeGivenInstead)
 {
     Inputs in;
