@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { monotonicUs } from './clock.mjs';
+import { readBody } from './request_body.mjs';
 
 const contentTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.json': 'application/json' };
 
@@ -14,18 +15,6 @@ function deferred() {
     resolve = done;
   });
   return { promise, resolve };
-}
-
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    request.setEncoding('utf8');
-    request.on('data', (chunk) => {
-      text += chunk;
-    });
-    request.on('end', () => resolve(text));
-    request.on('error', reject);
-  });
 }
 
 // One contender's page, from its load to its last result. The plan is held

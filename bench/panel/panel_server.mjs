@@ -11,6 +11,8 @@ import http2 from 'node:http2';
 import fs from 'node:fs';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
+import { monotonicUs } from '../driver/clock.mjs';
+import { readBody } from '../driver/request_body.mjs';
 import { generatePanel } from './generate.mjs';
 
 const { values: options } = parseArgs({
@@ -24,31 +26,19 @@ const cacheHeaders = {
   none: 'no-store',
 };
 
-const monotonicUs = () => Number(process.hrtime.bigint() / 1000n);
 const emit = (event) => process.stdout.write(`${JSON.stringify(event)}\n`);
 
 // What the page fetched since the last mark, to show that a warm load came from the cache.
 let load = { requests: 0, notModified: 0, bytes: 0 };
 const waiting = [];
 
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    request.setEncoding('utf8');
-    request.on('data', (chunk) => {
-      text += chunk;
-      if (text.length > 1e6) request.destroy();
-    });
-    request.on('end', () => resolve(text));
-    request.on('error', reject);
-  });
-}
+const readMark = (request) => readBody(request, { limit: 1e6 });
 
 async function handle(request, response) {
   const receivedUs = monotonicUs();
   const route = new URL(request.url, 'https://panel.kelva.io').pathname;
   if (request.method === 'POST' && route === '/bench/usable') {
-    const body = JSON.parse(await readBody(request));
+    const body = JSON.parse(await readMark(request));
     emit({ event: 'usable', receivedUs, pageMs: body.pageMs, protocol: request.httpVersion, ...load });
     load = { requests: 0, notModified: 0, bytes: 0 };
     const action = await new Promise((resolve) => waiting.push(resolve));
@@ -57,7 +47,7 @@ async function handle(request, response) {
     return;
   }
   if (request.method === 'POST' && route === '/bench/failed') {
-    emit({ event: 'failed', text: (await readBody(request)).slice(0, 4000) });
+    emit({ event: 'failed', text: (await readMark(request)).slice(0, 4000) });
     response.writeHead(204);
     response.end();
     return;
