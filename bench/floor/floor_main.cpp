@@ -1,6 +1,6 @@
 // One 1280x800 window with one web view that loads the address given on the
 // command line; the program ends when the window closes.
-#include "gtk_app_impl.hpp"
+#include "gtk_bench_stamps.hpp"
 #include "raw_endpoint.hpp"
 
 #include <gtk/gtk.h>

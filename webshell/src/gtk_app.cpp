@@ -1,20 +1,62 @@
+#include "webshell/app.hpp"
+#include "webshell/builder.hpp"
+
 #include "callback_guard.hpp"
-#include "gtk_app_impl.hpp"
+#include "glib_main_queue.hpp"
 #include "gtk_background.hpp"
-#include "gtk_window_icons.hpp"
+#include "gtk_bench_stamps.hpp"
 #include "gtk_keys.hpp"
-#include "wkg_links.hpp"
-#include "wkg_page_dialogs.hpp"
+#include "gtk_scrollbars.hpp"
+#include "gtk_single_instance.hpp"
+#include "gtk_window_icons.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
-#include "wkg_recovery.hpp"
+#include "schemes.hpp"
+#include "wkg_automation.hpp"
+#include "wkg_call_channel.hpp"
+#include "wkg_crash_recovery.hpp"
+#include "wkg_error_page.hpp"
+#include "wkg_links.hpp"
+#include "wkg_load_errors.hpp"
+#include "wkg_page_dialogs.hpp"
+#include "wkg_views.hpp"
+#include "wkg_web_context.hpp"
+#include "wkg_window_closing.hpp"
+#include "wkg_window_geometry.hpp"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace webshell {
+
+struct App::Impl {
+    explicit Impl(const AppContext& context) : context(context) {}
+
+    const AppContext& context;
+    ManagedState state;
+    MainQueue main_queue;
+    Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
+    CallChannel calls{context, views, main_queue};
+    WebKitWebContext* web_context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::atomic<bool> loop_running{false};
+    int exit_code = 0;
+    std::optional<std::string> setup_error;
+
+    void quit(int code)
+    {
+        exit_code = code;
+        if (loop) g_main_loop_quit(loop);
+    }
+};
+
 namespace {
 
 // Navigations into the call scheme would turn a call into a page.
@@ -32,7 +74,7 @@ gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
 }
 
-WebKitUserContentManager* content_manager_for(const App::Impl& impl, const WindowOptions& options)
+WebKitUserContentManager* content_manager_for(const CallChannel& calls, const WindowOptions& options)
 {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     auto add = [manager](std::string_view source, WebKitUserContentInjectedFrames frames) {
@@ -41,7 +83,8 @@ WebKitUserContentManager* content_manager_for(const App::Impl& impl, const Windo
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     };
-    if (impl.context->global_api) add(page_api_source(impl.base64_arguments, impl.base64_skipped), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    if (calls.context.global_api)
+        add(page_api_source(calls.base64_arguments, calls.base64_skipped), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
     return manager;
@@ -49,20 +92,7 @@ WebKitUserContentManager* content_manager_for(const App::Impl& impl, const Windo
 
 } // namespace
 
-void App::Impl::quit(int code)
-{
-    exit_code = code;
-    if (loop) g_main_loop_quit(loop);
-}
-
-void App::Impl::forget_view(WebKitWebView* view)
-{
-    streams.forget_view(view);
-    if (auto entry = views.find(view); entry != views.end()) entry->second.document->store(false);
-    views.erase(view);
-}
-
-App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->app = this; }
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->calls.app = this; }
 App::~App() = default;
 
 ManagedState& App::state() { return impl_->state; }
@@ -70,10 +100,10 @@ ManagedState& App::state() { return impl_->state; }
 void App::emit(std::string_view event, const Json& payload)
 {
     if (g_main_context_is_owner(g_main_context_default())) {
-        impl_->streams.emit(event, payload);
+        impl_->calls.streams.emit(event, payload);
         return;
     }
-    impl_->main_queue.post([impl = impl_.get(), name = std::string(event), payload] { impl->streams.emit(name, payload); });
+    impl_->main_queue.post([impl = impl_.get(), name = std::string(event), payload] { impl->calls.streams.emit(name, payload); });
 }
 
 void App::exit(int code)
@@ -88,9 +118,9 @@ void App::exit(int code)
 
 std::expected<void, std::string> App::create_window(const WindowOptions& options)
 {
-    if (impl_->windows.contains(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
+    if (impl_->views.has_window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
 
-    WebKitUserContentManager* manager = content_manager_for(*impl_, options);
+    WebKitUserContentManager* manager = content_manager_for(impl_->calls, options);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
                                               "user-content-manager", manager, "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
@@ -101,11 +131,11 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
-    track_recovery(view, *impl_->context, options.background);
+    track_recovery(view, impl_->context, options.background);
     show_load_errors(view);
     recover_from_crashes(view);
-    route_links(*impl_, view);
-    title_page_dialogs(view, impl_->context->identity.name);
+    route_links(impl_->views, view);
+    title_page_dialogs(view, impl_->context.identity.name);
 #ifdef KELVA_BENCH_STAMPS
     stamp_loads(view);
 #endif
@@ -121,13 +151,12 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     }
     if (options.maximized) gtk_window_maximize(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    bind_browser_keys(window, view, impl_->context->identity.identifier);
+    bind_browser_keys(window, view, impl_->context.identity.identifier);
     show_background(window, view, options.background);
     ask_page_before_closing(window, view);
 
-    impl_->windows.emplace(options.label, window);
-    impl_->views.emplace(view, ViewEntry{options.label, options.webview_label, window});
-    track_documents(*impl_, view);
+    impl_->views.add_window(options.label, window);
+    impl_->views.add(view, ViewEntry{options.label, options.webview_label, window});
 
     struct Closing {
         Impl* impl;
@@ -138,9 +167,9 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         guard_callback("window destroyed", [data] {
             auto* closing = static_cast<Closing*>(data);
             Impl& impl = *closing->impl;
-            impl.forget_view(closing->view);
-            impl.windows.erase(closing->label);
-            if (impl.windows.empty() && impl.loop_running) impl.quit(0);
+            impl.views.forget(closing->view);
+            impl.views.remove_window(closing->label);
+            if (!impl.views.first_window() && impl.loop_running) impl.quit(0);
         });
     }), new Closing{impl_.get(), options.label, view},
                           [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
@@ -189,16 +218,15 @@ std::string Builder::run(const AppContext& context)
     gdk_set_program_class(identifier.c_str());
     use_classic_scrollbars();
 
-    auto impl = std::make_unique<App::Impl>();
-    impl->context = &context;
-    impl->dispatch = std::move(dispatch_);
-    impl->base64_arguments = std::move(base64_arguments_);
-    impl->base64_skipped = std::move(base64_skipped_);
-    impl->native_event_prefixes = std::move(native_event_prefixes_);
+    auto impl = std::make_unique<App::Impl>(context);
+    impl->calls.dispatch = std::move(dispatch_);
+    impl->calls.base64_arguments = std::move(base64_arguments_);
+    impl->calls.base64_skipped = std::move(base64_skipped_);
+    impl->calls.native_event_prefixes = std::move(native_event_prefixes_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
-    if (present_running_instance(state)) _exit(0);
-    state.web_context = create_web_context(state);
+    if (present_running_instance(identifier, state.views)) _exit(0);
+    state.web_context = create_web_context(state.calls, state.views);
 
     set_default_window_icons(context);
 
@@ -228,7 +256,7 @@ std::string Builder::run(const AppContext& context)
     if (state.setup_error) return *state.setup_error;
 
     // Clean-up: close the views so that their web processes end with us.
-    while (!state.windows.empty()) gtk_widget_destroy(GTK_WIDGET(state.windows.begin()->second));
+    while (GtkWindow* window = state.views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     std::fflush(nullptr);

@@ -4,7 +4,7 @@
 // microseconds, so a driver in another process can compare them with its own.
 #ifdef KELVA_BENCH_STAMPS
 
-#include "gtk_app_impl.hpp"
+#include "gtk_bench_stamps.hpp"
 
 #include <glib-unix.h>
 

@@ -3,7 +3,7 @@
 
 #include "gtk_keys.hpp"
 
-#include "wkg_recovery.hpp"
+#include "wkg_error_page.hpp"
 #include "zoom_levels.hpp"
 #include "zoom_store.hpp"
 

@@ -2,7 +2,9 @@
 // becomes scrollable and fades out again: the engine repaints the view on every
 // frame of that animation, seconds of busy CPU (far more when it composites on
 // a software rasteriser) on a page that the user sees as still.
-#include "gtk_app_impl.hpp"
+#include "gtk_scrollbars.hpp"
+
+#include <gtk/gtk.h>
 
 namespace webshell {
 

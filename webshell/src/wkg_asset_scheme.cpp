@@ -1,6 +1,9 @@
-#include "gtk_app_impl.hpp"
+#include "wkg_asset_scheme.hpp"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace webshell {
 

@@ -4,8 +4,9 @@
 // body has arrived, and again before a program command runs, the calling
 // document must still be shown; a call whose caller is gone runs nothing.
 
-#include "callback_guard.hpp"
-#include "gtk_app_impl.hpp"
+#include "wkg_call_channel.hpp"
+
+#include "schemes.hpp"
 #include "wkg_pending_call.hpp"
 #include "wkg_view_commands.hpp"
 
@@ -28,9 +29,9 @@ std::string origin_of(WebKitURISchemeRequest* request)
     return origin ? origin : "";
 }
 
-void reply(App::Impl& impl, PendingCall& call, const Outcome& outcome, const std::optional<std::string>& stream)
+void reply(CallChannel& calls, PendingCall& call, const Outcome& outcome, const std::optional<std::string>& stream)
 {
-    const std::uint64_t lines = stream ? impl.streams.lines(*stream, call.view(), call.origin()) : 0;
+    const std::uint64_t lines = stream ? calls.streams.lines(*stream, call.view(), call.origin()) : 0;
     call.answer(outcome, lines);
 }
 
@@ -55,16 +56,16 @@ struct BodyShare {
     ~BodyShare() { reads.leave(ticket); }
 };
 
-std::shared_ptr<BodyShare> body_share(App::Impl& impl)
+std::shared_ptr<BodyShare> body_share(CallChannel& calls)
 {
-    return std::make_shared<BodyShare>(impl.body_reads, impl.body_reads.enter());
+    return std::make_shared<BodyShare>(calls.body_reads, calls.body_reads.enter());
 }
 
 // `share` is held by whoever holds the body, until the call is done with it.
-void read_body(App::Impl& impl, const PendingCall& call, const BodyShare& share, BodyReads::Done done)
+void read_body(CallChannel& calls, const PendingCall& call, const BodyShare& share, BodyReads::Done done)
 {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(call.request());
-    impl.body_reads.read(body, share.ticket, std::move(done));
+    calls.body_reads.read(body, share.ticket, std::move(done));
     // The getter hands over its reference; the reader took one of its own.
     if (body) g_object_unref(body);
 }
@@ -73,11 +74,11 @@ void read_body(App::Impl& impl, const PendingCall& call, const BodyShare& share,
 // bodies finish arriving out of order. nullopt: the caller was gone when it arrived.
 using Arrival = std::optional<BodyReads::Body>;
 
-void run_on_worker(App::Impl& impl, std::shared_ptr<PendingCall> call)
+void run_on_worker(CallChannel& calls, std::shared_ptr<PendingCall> call)
 {
     auto arrival = std::make_shared<std::promise<Arrival>>();
-    auto share = body_share(impl);
-    impl.worker.submit([&impl, call, share, arrived = arrival->get_future().share()] {
+    auto share = body_share(calls);
+    calls.worker.submit([&calls, call, share, arrived = arrival->get_future().share()] {
         std::optional<std::string> stream;
         bool gone = false;
         const Outcome outcome = guarded([&] {
@@ -90,15 +91,15 @@ void run_on_worker(App::Impl& impl, std::shared_ptr<PendingCall> call)
             auto parsed = parse_call_body(**raw);
             if (!parsed) return Outcome::error(parsed.error());
             stream = parsed->stream;
-            if (auto refused = undeclared_bytes(*parsed, call->command(), impl.base64_arguments))
+            if (auto refused = undeclared_bytes(*parsed, call->command(), calls.base64_arguments))
                 return Outcome::error(*refused);
-            auto answer = impl.dispatch ? impl.dispatch(*impl.app, call->command(), parsed->args) : std::nullopt;
+            auto answer = calls.dispatch ? calls.dispatch(*calls.app, call->command(), parsed->args) : std::nullopt;
             return answer ? *answer : Outcome::error(command_not_found(call->command()));
         });
         if (gone) stream.reset();
-        impl.main_queue.post([&impl, call, outcome, stream] { reply(impl, *call, outcome, stream); });
+        calls.main_queue.post([&calls, call, outcome, stream] { reply(calls, *call, outcome, stream); });
     });
-    read_body(impl, *call, *share, [call, arrival](BodyReads::Body raw) {
+    read_body(calls, *call, *share, [call, arrival](BodyReads::Body raw) {
         if (!call->caller_present()) {
             call->answer(caller_gone(*call));
             arrival->set_value(std::nullopt);
@@ -108,76 +109,61 @@ void run_on_worker(App::Impl& impl, std::shared_ptr<PendingCall> call)
     });
 }
 
-void open_stream(App::Impl& impl, PendingCall& call, const Json& args)
+void open_stream(CallChannel& calls, PendingCall& call, const Json& args)
 {
     auto frame = take_optional_string(args, "event.stream", "frame");
     if (!frame) return call.answer(Outcome::error(frame.error()));
     if (frame->value_or("").size() > 64)
         return call.answer(Outcome::error(argument_error("event.stream", "frame", "at most 64 characters")));
-    if (auto opened = impl.streams.open(call.request(), call.view(), call.origin(), frame->value_or("")); opened)
+    if (auto opened = calls.streams.open(call.request(), call.view(), call.origin(), frame->value_or("")); opened)
         call.answered_elsewhere();
     else
         call.answer(Outcome::error(opened.error()));
 }
 
-void run_builtin(App::Impl& impl, std::shared_ptr<PendingCall> call)
+void run_builtin(CallChannel& calls, std::shared_ptr<PendingCall> call)
 {
-    auto share = body_share(impl);
-    read_body(impl, *call, *share, [&impl, call, share](BodyReads::Body raw) {
-        const ViewEntry* entry = impl.view_entry(call->view());
+    auto share = body_share(calls);
+    read_body(calls, *call, *share, [&calls, call, share](BodyReads::Body raw) {
+        const ViewEntry* entry = calls.views.entry(call->view());
         if (!entry || !call->caller_present()) return call->answer(caller_gone(*call));
         if (!raw) return call->answer(Outcome::error(raw.error()));
         auto parsed = parse_call_body(*raw);
         if (!parsed) return call->answer(Outcome::error(parsed.error()));
-        if (auto refused = undeclared_bytes(*parsed, call->command(), impl.base64_arguments))
-            return reply(impl, *call, Outcome::error(*refused), parsed->stream);
-        if (call->command() == "event.stream") return open_stream(impl, *call, parsed->args);
+        if (auto refused = undeclared_bytes(*parsed, call->command(), calls.base64_arguments))
+            return reply(calls, *call, Outcome::error(*refused), parsed->stream);
+        if (call->command() == "event.stream") return open_stream(calls, *call, parsed->args);
         const ViewCaller caller{call->view(), entry, call->origin()};
         const Outcome outcome = guarded([&] {
-            auto answer = run_view_command(impl, caller, call->command(), parsed->args);
-            if (!answer) answer = run_context_command(*impl.context, call->command(), parsed->args);
+            auto answer = run_view_command(calls, caller, call->command(), parsed->args);
+            if (!answer) answer = run_context_command(calls.context, call->command(), parsed->args);
             return answer ? *answer : Outcome::error(command_not_found(call->command()));
         });
-        reply(impl, *call, outcome, parsed->stream);
+        reply(calls, *call, outcome, parsed->stream);
     });
 }
 
 } // namespace
 
-void serve_call(WebKitURISchemeRequest* request, App::Impl& impl)
+void serve_call(WebKitURISchemeRequest* request, CallChannel& calls)
 {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     // From here on every way out answers the page, an exception included.
-    auto call = std::make_shared<PendingCall>(request, view, origin_of(request), impl.main_queue);
-    const ViewEntry* entry = impl.view_entry(view);
+    auto call = std::make_shared<PendingCall>(request, view, origin_of(request), calls.main_queue);
+    const ViewEntry* entry = calls.views.entry(view);
     const auto command = command_from_path(webkit_uri_scheme_request_get_path(request));
 
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (!method || std::strcmp(method, "POST") != 0 || !command)
         return call->answer(Outcome::error(malformed_call("calls are POST requests to /<command>")));
     const Caller caller{entry ? std::string_view(entry->window_label) : std::string_view(), call->origin()};
-    if (!entry || !admits(impl.context->policy, asset_origin, *command, caller))
+    if (!entry || !admits(calls.context.policy, asset_origin, *command, caller))
         return call->answer(Outcome::error(refusal_text(*command)));
     call->admit(*command, entry->document);
     if (is_builtin_command(*command))
-        run_builtin(impl, std::move(call));
+        run_builtin(calls, std::move(call));
     else
-        run_on_worker(impl, std::move(call));
-}
-
-void track_documents(App::Impl& impl, WebKitWebView* view)
-{
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_COMMITTED) return;
-        guard_callback("load-changed", [&] {
-            auto& impl = *static_cast<App::Impl*>(data);
-            auto found = impl.views.find(view);
-            if (found == impl.views.end()) return;
-            // Calls of the page that was shown until now lose their caller.
-            found->second.document->store(false);
-            found->second.document = std::make_shared<std::atomic<bool>>(true);
-        });
-    }), &impl);
+        run_on_worker(calls, std::move(call));
 }
 
 } // namespace webshell

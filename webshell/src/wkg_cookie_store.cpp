@@ -1,5 +1,6 @@
+#include "wkg_cookie_store.hpp"
+
 #include "data_directory.hpp"
-#include "gtk_app_impl.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,9 @@
 // When the page's process ends, the page comes back at once with a new one;
 // a page that keeps ending is not reopened in a loop.
 
-#include "wkg_recovery.hpp"
+#include "wkg_crash_recovery.hpp"
+
+#include "wkg_error_page.hpp"
 
 namespace webshell {
 namespace {

@@ -1,6 +1,8 @@
+#include "wkg_downloads.hpp"
+
 #include "download_name.hpp"
 #include "download_origin.hpp"
-#include "gtk_app_impl.hpp"
+#include "schemes.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,13 @@
 
 namespace webshell {
 namespace {
+
+// The downloads of one web context.
+struct Guard {
+    const AppContext& app;
+    const Views& views;
+    bool save_dialog_open = false;
+};
 
 // One download the user agreed to save: written under `partial`, in the
 // folder the user chose, and moved to `chosen` only once it is complete.
@@ -29,10 +38,10 @@ std::optional<std::string> header(WebKitURIRequest* request, const char* name)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-bool admitted(const App::Impl& impl, WebKitDownload* download)
+bool admitted(const Guard& guard, WebKitDownload* download)
 {
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const ViewEntry* entry = view ? impl.view_entry(view) : nullptr;
+    const ViewEntry* entry = view ? guard.views.entry(view) : nullptr;
     if (!entry) return false;
     WebKitURIRequest* request = webkit_download_get_request(download);
     const auto referer = header(request, "Referer");
@@ -40,7 +49,7 @@ bool admitted(const App::Impl& impl, WebKitDownload* download)
     const std::string initiator = download_initiator(
         {webkit_uri_request_get_uri(request), referer ? std::optional<std::string_view>(*referer) : std::nullopt,
          fetch_site ? std::optional<std::string_view>(*fetch_site) : std::nullopt});
-    return admits_page(impl.context->policy, asset_origin, {entry->window_label, initiator});
+    return admits_page(guard.app.policy, asset_origin, {entry->window_label, initiator});
 }
 
 std::string download_folder()
@@ -94,9 +103,9 @@ void follow(WebKitDownload* download, Saving* saving)
     }), saving, [](gpointer data, GClosure*) { delete static_cast<Saving*>(data); }, G_CONNECT_DEFAULT);
 }
 
-void answer(App::Impl& impl, WebKitDownload* download, GtkFileChooserNative* dialog, int response)
+void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog, int response)
 {
-    impl.save_dialog_open = false;
+    guard.save_dialog_open = false;
     gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     std::string partial = chosen ? partial_name_for(chosen) : std::string();
     if (partial.empty()) {
@@ -113,12 +122,12 @@ void answer(App::Impl& impl, WebKitDownload* download, GtkFileChooserNative* dia
     g_object_unref(download);
 }
 
-void ask_where_to_save(App::Impl& impl, WebKitDownload* download, const char* suggested)
+void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* suggested)
 {
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        std::string(impl.context->identity.name).c_str(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+        std::string(guard.app.identity.name).c_str(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
         GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -127,27 +136,27 @@ void ask_where_to_save(App::Impl& impl, WebKitDownload* download, const char* su
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
     struct Pending {
-        App::Impl* impl;
+        Guard* guard;
         WebKitDownload* download;
     };
     g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
         auto* pending = static_cast<Pending*>(data);
-        answer(*pending->impl, pending->download, GTK_FILE_CHOOSER_NATIVE(dialog), response);
-    }), new Pending{&impl, static_cast<WebKitDownload*>(g_object_ref(download))},
+        answer(*pending->guard, pending->download, GTK_FILE_CHOOSER_NATIVE(dialog), response);
+    }), new Pending{&guard, static_cast<WebKitDownload*>(g_object_ref(download))},
                           [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, G_CONNECT_DEFAULT);
-    impl.save_dialog_open = true;
+    guard.save_dialog_open = true;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer data)
 {
-    auto& impl = *static_cast<App::Impl*>(data);
+    auto& guard = *static_cast<Guard*>(data);
     // One question at a time: a page cannot stack dialogs or slip a second
     // file in behind the first answer.
-    if (impl.save_dialog_open || !admitted(impl, download))
+    if (guard.save_dialog_open || !admitted(guard, download))
         webkit_download_cancel(download);
     else
-        ask_where_to_save(impl, download, suggested);
+        ask_where_to_save(guard, download, suggested);
     return TRUE; // the engine's own choice would write without asking
 }
 
@@ -155,12 +164,12 @@ gboolean decide_destination(WebKitDownload* download, const char* suggested, gpo
 
 // The engine's default saves every download unasked into the download folder
 // (or home), replacing a file of the same name.
-void guard_downloads(WebKitWebContext* context, App::Impl& impl)
+void guard_downloads(WebKitWebContext* context, const AppContext& app, const Views& views)
 {
-    g_signal_connect(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
-                                                                  gpointer data) {
+    g_signal_connect_data(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
+                                                                       gpointer data) {
         g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), data);
-    }), &impl);
+    }), new Guard{app, views}, [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, G_CONNECT_DEFAULT);
 }
 
 } // namespace webshell

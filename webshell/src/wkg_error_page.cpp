@@ -1,7 +1,7 @@
 // The error page on screen and its retries: growing intervals while the page
 // cannot be reached, at once when the desktop reports the network back.
 
-#include "wkg_recovery.hpp"
+#include "wkg_error_page.hpp"
 
 #include "webshell/app_context.hpp"
 

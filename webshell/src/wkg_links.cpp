@@ -6,7 +6,8 @@
 
 #include "wkg_links.hpp"
 
-#include "gtk_app_impl.hpp"
+#include "schemes.hpp"
+#include "wkg_popup_window.hpp"
 
 #include <gio/gio.h>
 
@@ -97,13 +98,13 @@ bool engine_shows(const char* uri)
     return false;
 }
 
-void route_links(App::Impl& impl, WebKitWebView* view)
+void route_links(Views& views, WebKitWebView* view)
 {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-        return open_popup(*static_cast<App::Impl*>(data), view, action);
-    }), &impl);
+        return open_popup(*static_cast<Views*>(data), view, action);
+    }), &views);
 }
 
 } // namespace webshell

@@ -1,7 +1,9 @@
 // A page that cannot be loaded gets the shell's error page instead of one
 // line of engine text; a certificate problem is named and never bypassed.
 
-#include "wkg_recovery.hpp"
+#include "wkg_load_errors.hpp"
+
+#include "wkg_error_page.hpp"
 
 #include <gio/gio.h>
 

@@ -4,12 +4,12 @@
 // on the loop thread; the last reference may go on any thread.
 
 #include "glib_main_queue.hpp"
+#include "wkg_views.hpp"
 
 #include "webshell/outcome.hpp"
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,10 +17,6 @@
 namespace webshell {
 
 inline constexpr const char* unanswered_call_text = "internal error: the call was dropped unanswered";
-
-// Whether the document that made a call is still shown: cleared when its
-// window closes or its view commits another page.
-using DocumentLife = std::shared_ptr<std::atomic<bool>>;
 
 class PendingCall {
 public:

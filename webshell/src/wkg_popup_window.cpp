@@ -5,7 +5,11 @@
 // without features is a new tab in a browser's terms: its web address goes to
 // the user's browser.
 
+#include "wkg_popup_window.hpp"
+
 #include "wkg_links.hpp"
+
+#include "webshell/window_options.hpp"
 
 #include <string>
 
@@ -15,7 +19,7 @@ namespace {
 constexpr Size default_popup_size{800, 600};
 
 struct Popup {
-    App::Impl* impl;
+    Views* views;
     WebKitWebView* view;
     GtkWindow* window;
     GtkWindow* opener_window;
@@ -60,11 +64,11 @@ void on_ready_to_show(WebKitWebView* view, gpointer data)
 
 } // namespace
 
-GtkWidget* open_popup(App::Impl& impl, WebKitWebView* opener, WebKitNavigationAction* action)
+GtkWidget* open_popup(Views& views, WebKitWebView* opener, WebKitNavigationAction* action)
 {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool user_gesture = webkit_navigation_action_is_user_gesture(action);
-    const ViewEntry* opener_entry = impl.view_entry(opener);
+    const ViewEntry* opener_entry = views.entry(opener);
     if (!opener_entry) return nullptr;
     // Addresses for the desktop's handlers never need a window of ours.
     if (uri && *uri && !engine_shows(uri)) {
@@ -76,11 +80,10 @@ GtkWidget* open_popup(App::Impl& impl, WebKitWebView* opener, WebKitNavigationAc
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    auto* popup = new Popup{&impl, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened};
+    auto* popup = new Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened};
     const std::string label = "popup-" + std::to_string(popup->number);
-    impl.views.emplace(view, ViewEntry{label, label, window});
-    route_links(impl, view);
-    track_documents(impl, view);
+    views.add(view, ViewEntry{label, label, window});
+    route_links(views, view);
 
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
     // window.close() from the page.
@@ -90,7 +93,7 @@ GtkWidget* open_popup(App::Impl& impl, WebKitWebView* opener, WebKitNavigationAc
     g_object_bind_property(view, "title", window, "title", G_BINDING_DEFAULT);
     g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* popup = static_cast<Popup*>(data);
-        popup->impl->forget_view(popup->view);
+        popup->views->forget(popup->view);
     }), popup, [](gpointer data, GClosure*) { delete static_cast<Popup*>(data); }, G_CONNECT_DEFAULT);
     return GTK_WIDGET(view);
 }

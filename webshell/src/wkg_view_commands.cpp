@@ -36,41 +36,41 @@ Taken<std::uint64_t> take_id(const Json& args, std::string_view command, std::st
     return **id;
 }
 
-Outcome listen(App::Impl& impl, const ViewCaller& caller, const Json& args)
+Outcome listen(CallChannel& calls, const ViewCaller& caller, const Json& args)
 {
     auto event = take_event_name(args, "event.listen");
     if (!event) return Outcome::error(event.error());
     auto stream = take_string(args, "event.listen", "stream");
     if (!stream) return Outcome::error(stream.error());
-    auto id = impl.streams.listen(*stream, caller.view, caller.origin, *event);
+    auto id = calls.streams.listen(*stream, caller.view, caller.origin, *event);
     if (!id) return Outcome::error(id.error());
     return Outcome::result(*id);
 }
 
-Outcome unlisten(App::Impl& impl, const ViewCaller& caller, std::string_view command, std::string_view key,
+Outcome unlisten(CallChannel& calls, const ViewCaller& caller, std::string_view command, std::string_view key,
                  const Json& args)
 {
     auto id = take_id(args, command, key);
     if (!id) return Outcome::error(id.error());
-    if (!impl.streams.unlisten(*id, caller.view, caller.origin)) return Outcome::error("unknown listener");
+    if (!calls.streams.unlisten(*id, caller.view, caller.origin)) return Outcome::error("unknown listener");
     return Outcome::result(nullptr);
 }
 
-Outcome emit(App::Impl& impl, const Json& args)
+Outcome emit(CallChannel& calls, const Json& args)
 {
     auto event = take_event_name(args, "event.emit");
     if (!event) return Outcome::error(event.error());
     // A page must not pass for the application to its listeners.
-    for (const auto& prefix : impl.native_event_prefixes)
+    for (const auto& prefix : calls.native_event_prefixes)
         if (event->starts_with(prefix)) return Outcome::error("event " + *event + " is emitted only by the application");
     auto payload = args.find("payload");
-    impl.app->emit(*event, payload == args.end() ? Json(nullptr) : *payload);
+    calls.app->emit(*event, payload == args.end() ? Json(nullptr) : *payload);
     return Outcome::result(nullptr);
 }
 
 } // namespace
 
-std::optional<Outcome> run_view_command(App::Impl& impl, const ViewCaller& caller, std::string_view command,
+std::optional<Outcome> run_view_command(CallChannel& calls, const ViewCaller& caller, std::string_view command,
                                         const Json& args)
 {
     if (command == "window.label") return Outcome::result(caller.entry->window_label);
@@ -88,10 +88,10 @@ std::optional<Outcome> run_view_command(App::Impl& impl, const ViewCaller& calle
             return Outcome::error("webview.url is answered only to the top document's origin");
         return Outcome::result(std::string(uri));
     }
-    if (command == "event.listen") return listen(impl, caller, args);
-    if (command == "event.unlisten") return unlisten(impl, caller, command, "id", args);
-    if (command == "resources.close") return unlisten(impl, caller, command, "rid", args);
-    if (command == "event.emit") return emit(impl, args);
+    if (command == "event.listen") return listen(calls, caller, args);
+    if (command == "event.unlisten") return unlisten(calls, caller, command, "id", args);
+    if (command == "resources.close") return unlisten(calls, caller, command, "rid", args);
+    if (command == "event.emit") return emit(calls, args);
     return std::nullopt;
 }
 

@@ -2,7 +2,12 @@
 // Built-in commands that concern the calling view: window.*, webview.*,
 // event.* and resources.*. Run on the loop thread.
 
-#include "gtk_app_impl.hpp"
+#include "wkg_call_channel.hpp"
+#include "wkg_views.hpp"
+
+#include "webshell/outcome.hpp"
+
+#include <webkit2/webkit2.h>
 
 #include <optional>
 #include <string>
@@ -17,7 +22,7 @@ struct ViewCaller {
 };
 
 // nullopt when `command` is not one of these.
-std::optional<Outcome> run_view_command(App::Impl& impl, const ViewCaller& caller, std::string_view command,
+std::optional<Outcome> run_view_command(CallChannel& calls, const ViewCaller& caller, std::string_view command,
                                         const Json& args);
 
 } // namespace webshell

@@ -1,30 +1,36 @@
+#include "wkg_web_context.hpp"
+
 #include "callback_guard.hpp"
-#include "gtk_app_impl.hpp"
 #include "sandbox_leftovers.hpp"
+#include "schemes.hpp"
+#include "wkg_asset_scheme.hpp"
+#include "wkg_automation.hpp"
+#include "wkg_cookie_store.hpp"
+#include "wkg_downloads.hpp"
 
 namespace webshell {
 
-WebKitWebContext* create_web_context(App::Impl& impl)
+WebKitWebContext* create_web_context(CallChannel& calls, Views& views)
 {
     WebKitWebContext* context = webkit_web_context_new();
     // Must be on before the first web process starts.
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     remove_own_sandbox_leftovers(g_get_user_runtime_dir());
-    keep_cookies(context, *impl.context);
-    guard_downloads(context, impl);
+    keep_cookies(context, calls.context);
+    guard_downloads(context, calls.context, views);
 
     webkit_web_context_register_uri_scheme(
         context, asset_scheme,
         [](WebKitURISchemeRequest* request, gpointer data) {
-            guard_callback("asset request", [&] { serve_asset(request, *static_cast<App::Impl*>(data)->context); });
+            guard_callback("asset request", [&] { serve_asset(request, static_cast<CallChannel*>(data)->context); });
         },
-        &impl, nullptr);
+        &calls, nullptr);
     webkit_web_context_register_uri_scheme(
         context, call_scheme,
         [](WebKitURISchemeRequest* request, gpointer data) {
-            guard_callback("call", [&] { serve_call(request, *static_cast<App::Impl*>(data)); });
+            guard_callback("call", [&] { serve_call(request, *static_cast<CallChannel*>(data)); });
         },
-        &impl, nullptr);
+        &calls, nullptr);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Display isolated: remote pages cannot load or frame the embedded assets.
@@ -35,7 +41,7 @@ WebKitWebContext* create_web_context(App::Impl& impl)
     // Secure only: an https page may fetch it; as local it would be refused.
     webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
 
-    if (automation_enabled()) enable_automation(impl, context);
+    if (automation_enabled()) enable_automation(context, calls.context, views);
     return context;
 }
 

@@ -1,4 +1,4 @@
-#include "gtk_app_impl.hpp"
+#include "wkg_window_closing.hpp"
 
 namespace webshell {
 namespace {

@@ -23,10 +23,9 @@ public:
     // Builds and shows a window with one web view; call on the loop thread.
     std::expected<void, std::string> create_window(const WindowOptions& options);
 
-    struct Impl;
-
 private:
     friend class Builder;
+    struct Impl; // the backend's, defined where it is built
     explicit App(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -11,17 +11,12 @@ namespace webshell {
 
 struct AppContext;
 
-// wkg_error_page.cpp: per-view state, kept on the view for its lifetime.
+// Per-view state, kept on the view for its lifetime.
 void track_recovery(WebKitWebView* view, const AppContext& context, std::string background);
 void show_error_page(WebKitWebView* view, ErrorPage page);
 // The address the user means: the one that failed while the error page shows.
 std::string page_address(WebKitWebView* view);
 // F5 and its kin: on the error page, loads the address that failed.
 void reload_page(WebKitWebView* view, bool bypass_cache);
-
-// wkg_load_errors.cpp
-void show_load_errors(WebKitWebView* view);
-// wkg_crash_recovery.cpp
-void recover_from_crashes(WebKitWebView* view);
 
 } // namespace webshell
