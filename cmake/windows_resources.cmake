@@ -20,10 +20,12 @@ foreach(name COMPANY_NAME PRODUCT_NAME VERSION LEGAL_NOTICE)
   kelva_rc_string(KELVA_${name}_RC "${KELVA_${name}}")
 endforeach()
 kelva_rc_string(KELVA_EXECUTABLE_ICON "${kelva_executable_icon}")
-kelva_rc_string(KELVA_WINDOWS_MANIFEST "${kelva_windows_dir}/common-controls.manifest")
+kelva_rc_string(KELVA_WINDOWS_MANIFEST "${kelva_windows_dir}/application.manifest")
 
 set(KELVA_RESOURCE_SCRIPT ${PROJECT_BINARY_DIR}/windows/${KELVA_PROGRAM_NAME}.rc)
 configure_file(${kelva_windows_dir}/resources.rc.in ${KELVA_RESOURCE_SCRIPT} @ONLY)
+# The files the script names: windres writes no dependency file for them.
+set(KELVA_RESOURCE_INPUTS ${kelva_executable_icon} ${kelva_windows_dir}/application.manifest)
 
 find_program(KELVA_WINDRES x86_64-w64-mingw32-windres)
 if(KELVA_WINDRES)
@@ -33,7 +35,7 @@ if(KELVA_WINDRES)
     OUTPUT ${compiled}
     COMMAND ${KELVA_WINDRES} --preprocessor=cpp --input ${KELVA_RESOURCE_SCRIPT} --input-format rc --output-format res
             --output ${compiled}
-    DEPENDS ${KELVA_RESOURCE_SCRIPT} ${kelva_executable_icon} ${kelva_windows_dir}/common-controls.manifest
+    DEPENDS ${KELVA_RESOURCE_SCRIPT} ${KELVA_RESOURCE_INPUTS}
     COMMENT "Compiling the Windows resources of ${KELVA_PROGRAM_NAME}"
     VERBATIM)
   add_custom_target(kelva_windows_resources DEPENDS ${compiled})

@@ -53,4 +53,19 @@ TEST(GeneratedContextWin32, VersionResourceMatchesTheManifest)
     EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr) << "no manifest";
 }
 
+// What the system's loader read from the linked manifest: per-monitor (v2) DPI
+// awareness before the first window, whether or not the host asks again. (The
+// awareness in effect tells nothing here: Wine reports per-monitor without it.)
+TEST(GeneratedContextWin32, LinkedManifestAsksForPerMonitorDpiAwareness)
+{
+    const auto setting = [](const wchar_t* space, const wchar_t* name) {
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        if (!QueryActCtxSettingsW(0, nullptr, space, name, value, std::size(value), &written)) return std::wstring(L"<none>");
+        return std::wstring(value);
+    };
+    EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"PerMonitorV2");
+    EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
+}
+
 } // namespace

@@ -100,7 +100,7 @@ before(async () => {
   assert.match(script, /^32512 ICON "[^"]*"$/m);
   assert.match(script, /^1 24 "[^"]*"$/m);
   icoEntries = readIco(await readFile(source('../icons/icon.ico')));
-  manifestText = await readFile(source('windows/common-controls.manifest'), 'utf8');
+  manifestText = await readFile(source('windows/application.manifest'), 'utf8');
   const manifest = JSON.parse(await readFile(source('../manifest.json'), 'utf8'));
   const publisher = JSON.parse(await readFile(source('publisher.json'), 'utf8'));
   expected = {
@@ -228,11 +228,31 @@ describe('the check fails on', () => {
       fault: /unexpected version string InternalName/,
     },
     {
-      name: 'a manifest that asks for more than common controls',
+      name: 'a manifest that asks for more than common controls and the DPI settings',
       input: () => ({
         manifest: replaced(manifestText, '</assembly>', '  <trustInfo><security/></trustInfo>\n</assembly>'),
       }),
-      fault: /manifest holds <assembly>, <dependency>, <dependentAssembly>, <assemblyIdentity>, <trustInfo>, <security>/,
+      fault: /manifest holds <assembly>, <dependency>, <dependentAssembly>, <assemblyIdentity>, <application>, <windowsSettings>, <dpiAware>, <dpiAwareness>, <trustInfo>, <security>/,
+    },
+    {
+      name: 'a manifest without the DPI settings (the system would scale the window as a bitmap)',
+      input: () => ({ manifest: manifestText.replace(/\s*<application[^]*<\/application>/, '') }),
+      fault: /manifest holds <assembly>, <dependency>, <dependentAssembly>, <assemblyIdentity> instead of/,
+    },
+    {
+      name: 'per-monitor awareness of the first version only',
+      input: () => ({ manifest: replaced(manifestText, '>PerMonitorV2<', '>PerMonitor<') }),
+      fault: /manifest dpiAwareness is "PerMonitor" instead of "PerMonitorV2"/,
+    },
+    {
+      name: 'the older setting as plain system awareness',
+      input: () => ({ manifest: replaced(manifestText, '>true/pm<', '>true<') }),
+      fault: /manifest dpiAware is "true" instead of "true\/pm"/,
+    },
+    {
+      name: 'the DPI awareness in a namespace the system does not read it from',
+      input: () => ({ manifest: replaced(manifestText, 'SMI/2016/WindowsSettings', 'SMI/2005/WindowsSettings') }),
+      fault: /manifest <dpiAwareness> is not in the http:\/\/schemas\.microsoft\.com\/SMI\/2016\/WindowsSettings namespace/,
     },
     {
       name: 'a dependency on an older common-controls library',

@@ -7,7 +7,16 @@ export const iconGroupId = 32512;
 export const iconSizes = [32, 16, 24, 48, 64, 256];
 const pngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const applicationFileType = 1;
-const manifestElements = ['assembly', 'dependency', 'dependentAssembly', 'assemblyIdentity'];
+const manifestElements = [
+  'assembly', 'dependency', 'dependentAssembly', 'assemblyIdentity',
+  'application', 'windowsSettings', 'dpiAware', 'dpiAwareness',
+];
+// Per-monitor (version 2) DPI awareness from the first window on; `dpiAware`
+// is what systems older than the `dpiAwareness` element read.
+const dpiSettings = [
+  { element: 'dpiAware', namespace: 'http://schemas.microsoft.com/SMI/2005/WindowsSettings', value: 'true/pm' },
+  { element: 'dpiAwareness', namespace: 'http://schemas.microsoft.com/SMI/2016/WindowsSettings', value: 'PerMonitorV2' },
+];
 const commonControls = { type: 'win32', name: 'Microsoft.Windows.Common-Controls', version: '6.0.0.0' };
 
 // "1.0.0" -> [1, 0, 0, 0]
@@ -114,14 +123,26 @@ function manifestFaults(entries) {
   const tags = [...text.matchAll(/<([A-Za-z][\w:.-]*)([^>]*)>/g)];
   const names = tags.map(([, name]) => name);
   if (names.join() !== manifestElements.join()) {
-    faults.push(`manifest holds <${names.join('>, <')}> instead of only the common-controls dependency`);
+    faults.push(`manifest holds <${names.join('>, <')}> instead of the common-controls dependency and the DPI settings`);
     return faults;
   }
   const identity = attributes(tags[3][2]);
   for (const [key, value] of Object.entries(commonControls)) {
     if (identity[key] !== value) faults.push(`manifest dependency ${key} is ${JSON.stringify(identity[key] ?? null)} instead of ${JSON.stringify(value)}`);
   }
-  if (text.replace(/<[^>]*>/g, '').trim() !== '') faults.push('manifest holds text outside its elements');
+  if (attributes(tags[4][2]).xmlns !== 'urn:schemas-microsoft-com:asm.v3') faults.push('manifest <application> is not in the asm.v3 namespace');
+  let rest = text;
+  for (const { element, namespace, value } of dpiSettings) {
+    const setting = new RegExp(`<${element}([^>]*)>([^<]*)</${element}>`).exec(text);
+    if (!setting) {
+      faults.push(`manifest <${element}> is not a plain text element`);
+      continue;
+    }
+    if (attributes(setting[1]).xmlns !== namespace) faults.push(`manifest <${element}> is not in the ${namespace} namespace`);
+    if (setting[2].trim() !== value) faults.push(`manifest ${element} is ${JSON.stringify(setting[2].trim())} instead of ${JSON.stringify(value)}`);
+    rest = rest.replace(setting[0], '');
+  }
+  if (rest.replace(/<[^>]*>/g, '').trim() !== '') faults.push('manifest holds text outside its elements');
   return faults;
 }
 
