@@ -27,7 +27,7 @@ std::string panel_host(std::string_view panel_url, std::string_view platform_dom
     const std::string fallback = "panel." + std::string(platform_domain);
     const auto address = read_panel_address(panel_url);
     if (!address || !address->url) return fallback;
-    const UrlParts& url = *address->url;
+    const webshell::UrlParts& url = *address->url;
     const std::string scheme = webshell::ascii_lower(url.scheme);
     // Another scheme that merely starts with "http" still loads; the policy never trusts it.
     if (scheme != "https" && scheme != "http") return fallback;

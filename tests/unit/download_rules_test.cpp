@@ -28,6 +28,14 @@ TEST(DownloadName, OnlyTheLastComponentOfAnOutsideNameIsProposed)
         {"tab\there\nline", "tab_here_line"},
         {"\xD9\x85\xDB\x8C\xD8\xB2.txt", "\xD9\x85\xDB\x8C\xD8\xB2.txt"},
         {"bad\xFFutf8", "bad\xEF\xBF\xBDutf8"},
+        // Each ill-formed sequence (its maximal part) is one U+FFFD: a cut-off euro sign, a surrogate, an overlong "/".
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD"},
+        {"s\xED\xA0\x80", "s\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"over\xC0\xAFlong", "over\xEF\xBF\xBD\xEF\xBF\xBDlong"},
+        // C0, DEL and C1 controls (U+0085), but not the no-break space U+00A0.
+        {std::string("nul\0del\x7F", 8) + "c1\xC2\x85nbsp\xC2\xA0", "nul_del_c1_nbsp\xC2\xA0"},
+        // A replacement character that would pass the limit is left out whole.
+        {std::string(253, 'a') + "\xFF", std::string(253, 'a')},
         {std::string(300, 'a'), std::string(255, 'a')},
         // Cut at a character boundary: 127 two-byte letters fit, the 128th does not.
         {"x" + [] { std::string s; for (int i = 0; i < 128; ++i) s += "\xD8\xA7"; return s; }(),
@@ -45,6 +53,17 @@ TEST(DownloadOrigin, OriginsOfAddresses)
         {"HTTPS://Panel.Kelva.IO/", "https://panel.kelva.io"},
         {"https://panel.kelva.io:8443/x", "https://panel.kelva.io:8443"},
         {"kelva-app://localhost/index.html", "kelva-app://localhost"},
+        {"https://user:secret@panel.kelva.io/", "https://panel.kelva.io"},
+        {"https://panel.kelva.io:0443/", "https://panel.kelva.io:443"},
+        {"https://panel.kelva.io:/", "https://panel.kelva.io"},
+        {"https://[::1]:8443/x", "https://[::1]:8443"},
+        // What the engine would never hand over names no origin: escaped, non-ASCII or spaced hosts, bad escapes.
+        {"https://%70anel.kelva.io/", ""},
+        {"https://h\xC3\xA9.test/", ""},
+        {"https://panel.kelva.io x", ""},
+        {"https://panel.kelva.io/%zz", ""},
+        {"https://panel.kelva.io:65536/", ""},
+        {"file:///etc/passwd", ""},
         {"data:text/plain,hi", ""},
         {"about:blank", ""},
         {"not an address", ""},

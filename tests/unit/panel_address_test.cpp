@@ -34,7 +34,7 @@ TEST(PanelAddress, WebAddressesGiveTheirSchemeHostAndPortAsWritten)
 {
     struct Case {
         const char* address;
-        kelva::UrlParts parts;
+        webshell::UrlParts parts;
     };
     const Case cases[] = {
         {"httpS://Admin.Example:8443/x", {"httpS", "Admin.Example", "8443"}},

@@ -1,8 +1,19 @@
 #include "download_name.hpp"
 
-#include <glib.h>
+#include "webshell/utf8.hpp"
 
 namespace webshell {
+namespace {
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F").
+bool is_control(std::string_view character)
+{
+    const auto first = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1) return first < 0x20 || first == 0x7F;
+    return character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) <= 0x9F;
+}
+
+} // namespace
 
 std::string proposed_download_name(std::string_view suggested)
 {
@@ -10,26 +21,15 @@ std::string proposed_download_name(std::string_view suggested)
     std::string_view name = cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
     while (name.starts_with('.')) name.remove_prefix(1);
 
-    std::string valid;
-    if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
-        gchar* repaired = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-        valid = repaired;
-        g_free(repaired);
-    } else {
-        valid = name;
-    }
-
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
-    for (const char* at = valid.c_str(); *at; at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char(at);
-        const char* next = g_utf8_next_char(at);
-        if (g_unichar_iscntrl(c)) {
-            if (out.size() + 1 > 255) break;
-            out += '_';
-        } else {
-            if (out.size() + static_cast<std::size_t>(next - at) > 255) break;
-            out.append(at, next);
-        }
+    while (!name.empty()) {
+        const Utf8Step step = next_utf8_step(name);
+        const std::string_view character = name.substr(0, step.length);
+        name.remove_prefix(step.length);
+        const std::string_view kept = !step.valid ? replacement : is_control(character) ? "_" : character;
+        if (out.size() + kept.size() > 255) break;
+        out += kept;
     }
     return out.empty() ? "download" : out;
 }

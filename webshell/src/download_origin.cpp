@@ -1,33 +1,25 @@
 #include "download_origin.hpp"
 
+#include "webshell/absolute_url.hpp"
 #include "webshell/ascii.hpp"
-
-#include <glib.h>
 
 namespace webshell {
 
 std::string origin_of_address(std::string_view address)
 {
-    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) return {};
-    std::string origin;
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    if (scheme && host && *host) {
-        origin = std::string(scheme) + "://" + host;
-        if (const int port = g_uri_get_port(uri); port >= 0) origin += ":" + std::to_string(port);
-        origin = ascii_lower(origin);
-    }
-    g_uri_unref(uri);
-    return origin;
+    const auto url = parse_absolute_url(address);
+    // An escaped host names nothing the engine would serialise as an origin.
+    if (!url || !url->host || url->host->empty() || url->host->find('%') != std::string::npos) return {};
+    std::string origin = url->scheme + "://" + *url->host;
+    if (!url->port.empty()) origin += ":" + std::to_string(std::stoul(url->port));
+    return ascii_lower(origin);
 }
 
 std::string download_initiator(const DownloadRequest& request)
 {
     const std::string_view address = request.address;
     // A blob: address names the origin of the document that made it.
-    if (address.size() > 5 && g_ascii_strncasecmp(address.data(), "blob:", 5) == 0)
-        return origin_of_address(address.substr(5));
+    if (address.size() > 5 && ascii_lower(address.substr(0, 5)) == "blob:") return origin_of_address(address.substr(5));
     const std::string own = origin_of_address(address);
     if (!own.starts_with("https://") && !own.starts_with("http://")) return {};
     // The engine names the page that made the request; a page can cut that

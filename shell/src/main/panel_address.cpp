@@ -9,7 +9,7 @@ std::expected<PanelAddress, std::string> read_panel_address(std::string_view pan
     if (!panel_url.starts_with("http"))
         return PanelAddress{{webshell::WindowContent::Kind::asset, "index.html"}, std::nullopt};
 
-    auto url = parse_absolute_url(panel_url);
+    auto url = webshell::parse_absolute_url(panel_url);
     if (!url) return std::unexpected(std::move(url.error()));
     // Web addresses need a host, as a standard URL parser requires.
     const std::string scheme = webshell::ascii_lower(url->scheme);

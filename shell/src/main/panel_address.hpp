@@ -2,8 +2,7 @@
 // The panel address fixed at build time, read by the one rule that both the
 // main window and the build's access policy follow.
 
-#include "main/absolute_url.hpp"
-
+#include "webshell/absolute_url.hpp"
 #include "webshell/window_options.hpp"
 
 #include <expected>
@@ -15,7 +14,7 @@ namespace kelva {
 
 struct PanelAddress {
     webshell::WindowContent content;
-    std::optional<UrlParts> url; // the parsed address, when the window loads it from the network
+    std::optional<webshell::UrlParts> url; // the parsed address, when the window loads it from the network
 };
 
 // An address whose first four bytes are "http" must parse as an absolute URL

@@ -1,10 +1,10 @@
-#include "main/absolute_url.hpp"
+#include "webshell/absolute_url.hpp"
 
 #include "webshell/utf8.hpp"
 
 #include <cstdint>
 
-namespace kelva {
+namespace webshell {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -28,7 +28,7 @@ std::optional<std::string> escapes_problem(std::string_view text)
         if (c == '\0') return "NUL in address";
         decoded += c;
     }
-    if (!webshell::is_valid_utf8(decoded)) return "not UTF-8 once decoded";
+    if (!is_valid_utf8(decoded)) return "not UTF-8 once decoded";
     return std::nullopt;
 }
 
@@ -156,4 +156,4 @@ std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text)
     return parts;
 }
 
-} // namespace kelva
+} // namespace webshell

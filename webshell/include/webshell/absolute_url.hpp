@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelva {
+namespace webshell {
 
 struct UrlParts {
     std::string scheme;
@@ -19,4 +19,4 @@ struct UrlParts {
 // The error is the reason the text is no absolute URL.
 std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text);
 
-} // namespace kelva
+} // namespace webshell
