@@ -1,13 +1,12 @@
 #include "w32_call_gate.hpp"
 
+#include "schemes.hpp"
+
 #include "webshell/ascii.hpp"
 #include "webshell/call_request.hpp"
 
 namespace webshell {
 namespace {
-
-constexpr std::string_view asset_origin = "kelva-app://localhost";
-constexpr std::string_view call_prefix = "kelva-ipc://localhost/";
 
 bool has_scheme(std::string_view uri, std::string_view scheme)
 {
@@ -23,8 +22,8 @@ GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& 
         return GateVerdict{GateVerdict::Kind::answer_now, {},
                            Outcome::error(malformed_call("calls are POST requests to /<command>"))};
     };
-    if (!call.uri.starts_with(call_prefix)) return malformed();
-    std::string_view path = std::string_view(call.uri).substr(call_prefix.size() - 1);
+    if (!call.uri.starts_with(call_address_prefix)) return malformed();
+    std::string_view path = std::string_view(call.uri).substr(call_address_prefix.size() - 1);
     path = path.substr(0, path.find_first_of("?#"));
     const auto command = command_from_path(path);
     if (call.method != "POST" || !command) return malformed();
@@ -36,7 +35,7 @@ GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& 
 
 bool navigation_refused(std::string_view uri, bool top_frame)
 {
-    if (has_scheme(uri, call_scheme_name)) return true;
+    if (has_scheme(uri, call_scheme)) return true;
     return !top_frame && has_scheme(uri, asset_scheme);
 }
 

@@ -12,9 +12,6 @@
 
 namespace webshell {
 
-inline constexpr std::string_view asset_scheme = "kelva-app";
-inline constexpr std::string_view call_scheme_name = "kelva-ipc";
-
 struct InterceptedCall {
     std::string uri;           // as the engine reports it: kelva-ipc://localhost/<command>
     std::string method;
