@@ -1,5 +1,6 @@
 // The X server of one bench run, with a screen the size of the contenders'
 // windows. A display number may be asked for; otherwise the server picks a free one.
+// -noreset: a server that resets as one contender quits has no display for the next.
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch } from './processes.mjs';
@@ -10,7 +11,7 @@ const startTimeoutMs = 15000;
 export async function startXvfb(displayNumber) {
   if (displayNumber !== undefined) {
     if (fs.existsSync(`/tmp/.X${displayNumber}-lock`)) throw new Error(`display :${displayNumber} is taken`);
-    const server = launch('Xvfb', [`:${displayNumber}`, '-nolisten', 'tcp', '-screen', '0', screen], { env: process.env });
+    const server = launch('Xvfb', [`:${displayNumber}`, '-noreset', '-nolisten', 'tcp', '-screen', '0', screen], { env: process.env });
     const socket = `/tmp/.X11-unix/X${displayNumber}`;
     const deadline = Date.now() + startTimeoutMs;
     while (!fs.existsSync(socket)) {
@@ -22,7 +23,7 @@ export async function startXvfb(displayNumber) {
     }
     return { display: `:${displayNumber}`, stop: server.stop };
   }
-  const server = launch('Xvfb', ['-displayfd', '2', '-nolisten', 'tcp', '-screen', '0', screen], { env: process.env });
+  const server = launch('Xvfb', ['-displayfd', '2', '-noreset', '-nolisten', 'tcp', '-screen', '0', screen], { env: process.env });
   try {
     const [, number] = await server.nextLine(/^(\d+)$/, startTimeoutMs, 'display number');
     return { display: `:${number}`, stop: server.stop };

@@ -19,7 +19,7 @@ XvfbDisplay::XvfbDisplay()
         dup2(fds[1], 3);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
         _exit(127);
     }
     ::close(fds[1]);

@@ -1,6 +1,8 @@
 #pragma once
 // A private X server for the tests of this executable; -displayfd lets the
-// server pick a display that no other server on the machine holds.
+// server pick a display that no other server on the machine holds; -noreset
+// keeps it from resetting when one case's application leaves, which the next
+// case's application, connecting in that moment, saw as "cannot open the display".
 
 #include <string>
 #include <sys/types.h>

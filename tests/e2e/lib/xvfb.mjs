@@ -1,9 +1,11 @@
 // A private X server per test file. -displayfd lets the server pick a display
-// number that no other server on this machine holds.
+// number that no other server on this machine holds; -noreset keeps it from
+// resetting when one shell quits, which a shell starting in that moment sees
+// as no display at all.
 import { launch } from './processes.mjs';
 
 export async function startXvfb({ timeoutMs = 15000 } = {}) {
-  const server = launch('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
+  const server = launch('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   const number = await new Promise((resolve, reject) => {
