@@ -1,6 +1,8 @@
 // Runs the page API script in a fresh script context with a fake `fetch` that
 // stands for the shell: the test answers each call and writes the frame's
-// event stream line by line.
+// event stream line by line, as one endless response or, with `polled`, as
+// answers to the page's polls (the shell's kept lines, numbered from 1).
+import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import vm from "node:vm";
 
@@ -24,13 +26,17 @@ export class ReceivedCall {
 export class FakeShellChannel {
   // `answer(call)` gives { value } or { error }, and optionally `stream_lines`; by default every call fulfils with null.
   // `base64Skipped`: the white space the application's Base64 decoder skips.
-  constructor({ base64Arguments = {}, base64Skipped = "\t\n\r ", withFromBase64 = false, answer } = {}) {
+  // `polled`: the stream is delivered by polls, as where responses must be whole.
+  constructor({ base64Arguments = {}, base64Skipped = "\t\n\r ", withFromBase64 = false, answer, polled = false } = {}) {
     this.calls = [];
     this.streams = [];
     this.answer = answer ?? (() => ({ value: null }));
-    const source = scriptText
-      .replace("/*BASE64_ARGUMENTS*/ {}", JSON.stringify(base64Arguments))
-      .replace("/*BASE64_SKIPPED*/ ''", JSON.stringify(base64Skipped));
+    this.polled = polled;
+    const source = fillIn(
+      fillIn(fillIn(scriptText, "/*BASE64_ARGUMENTS*/ {}", base64Arguments), "/*BASE64_SKIPPED*/ ''", base64Skipped),
+      "/*POLLED_STREAMS*/ false",
+      polled,
+    );
     const window = {
       fetch: (url, init) => this.fetch(url, init),
     };
@@ -48,7 +54,8 @@ export class FakeShellChannel {
   fetch(url, init) {
     const call = new ReceivedCall(url, init.body);
     this.calls.push(call);
-    if (call.command === "event.stream") return Promise.resolve(this.openStream(call));
+    if (call.command === "event.stream") return Promise.resolve(this.polled ? this.openPolledStream(call) : this.openStream(call));
+    if (call.command === "event.next" && this.polled) return this.poll(call);
     return Promise.resolve(this.answer(call)).then((answer) => {
       if ("fetchFails" in answer) throw new TypeError(answer.fetchFails);
       const reply = "error" in answer ? { ok: false, error: answer.error } : { ok: true, value: answer.value };
@@ -76,6 +83,76 @@ export class FakeShellChannel {
     return new Response(body, { headers: { "content-type": "application/x-ndjson" } });
   }
 
+  // As the shell's polled stream: every line is kept (line 1 is the id line);
+  // a poll is answered at once when lines follow its `after` or the stream is
+  // closed, else held until a line comes, the stream closes, a newer poll comes
+  // or the test calls expire(). `stream.answerPoll(after)` may answer instead:
+  // { text } (the raw body), { error } (a refusal) or { fetchFails }.
+  openPolledStream(call) {
+    const stream = {
+      id: `stream-${this.streams.length + 1}`,
+      frame: call.head.args.frame,
+      kept: [],
+      closed: false,
+      held: null,
+      polls: [],
+      answerPoll: null,
+      get lines() {
+        return this.kept.length;
+      },
+      write(text) {
+        assert(text.endsWith("\n"), "the fake keeps whole lines");
+        this.kept.push(...text.slice(0, -1).split("\n"));
+        this.release();
+      },
+      line(message) {
+        this.write(`${JSON.stringify(message)}\n`);
+      },
+      close() {
+        this.closed = true;
+        this.release();
+      },
+      batch(after) {
+        return pollAnswer(this.kept.slice(after), this.kept.length, this.closed);
+      },
+      release() {
+        if (!this.held) return;
+        const { after, answer } = this.held;
+        this.held = null;
+        answer(this.batch(after));
+      },
+      expire() {
+        if (!this.held) return;
+        const { answer } = this.held;
+        this.held = null;
+        answer(pollAnswer([], this.kept.length, this.closed));
+      },
+    };
+    this.streams.push(stream);
+    stream.kept.push(JSON.stringify({ stream: stream.id }));
+    return ndjson(`${stream.kept[0]}\n`);
+  }
+
+  poll(call) {
+    const { stream: id, after } = call.head.args;
+    const stream = this.streams.find((candidate) => candidate.id === id);
+    if (!stream) return Promise.resolve(reply({ ok: false, error: "unknown event stream" }));
+    stream.polls.push(after);
+    const custom = stream.answerPoll ? stream.answerPoll(after) : null;
+    if (custom) {
+      if ("fetchFails" in custom) return Promise.reject(new TypeError(custom.fetchFails));
+      if ("error" in custom) return Promise.resolve(reply({ ok: false, error: custom.error }));
+      return Promise.resolve(ndjson(custom.text));
+    }
+    // Lines up to `after` are acknowledged: the page has them.
+    return new Promise((resolve) => {
+      const answer = (text) => resolve(ndjson(text));
+      if (after < stream.kept.length || stream.closed) return answer(stream.batch(after));
+      stream.expire();
+      stream.held = { after, answer };
+    });
+  }
+
   // `args` as the page's own realm would make it (the page API treats objects of other realms as not plain).
   local(args) {
     return args === undefined ? undefined : vm.runInContext(`JSON.parse(${JSON.stringify(JSON.stringify(args))})`, this.context);
@@ -89,6 +166,24 @@ export class FakeShellChannel {
   callsOf(command) {
     return this.calls.filter((call) => call.command === command);
   }
+}
+
+// The body of an answer to a poll, as the shell's poll_answer() writes it.
+export function pollAnswer(lines, last, closed) {
+  return `{"last":${last},"closed":${closed}}\n${lines.map((line) => `${line}\n`).join("")}`;
+}
+
+function ndjson(text) {
+  return new Response(text, { headers: { "content-type": "application/x-ndjson" } });
+}
+
+function reply(body) {
+  return new Response(JSON.stringify({ stream_lines: 0, ...body }), { headers: { "content-type": "application/json" } });
+}
+
+function fillIn(source, marker, value) {
+  assert(source.includes(marker), `the page API script has no ${marker}`);
+  return source.replace(marker, JSON.stringify(value));
 }
 
 // The strict decoder a page engine would use: whitespace other than form feed skipped, bad text refused.

@@ -156,15 +156,19 @@ TEST(CallRequest, BytesArriveAsABinaryOnlyWhereTheCommandReadsBase64)
 
 TEST(CallRequest, ThePageApiCarriesTheDeclaredBase64Arguments)
 {
-    const std::string source =
-        webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}}, "\t\n\r ");
+    using webshell::StreamDelivery;
+    const std::string source = webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}},
+                                                         "\t\n\r ", StreamDelivery::streamed);
     EXPECT_NE(source.find(R"(const base64Arguments = {"kelva_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
               std::string::npos);
     EXPECT_NE(source.find(R"(const base64Skipped = "\t\n\r ";)"), std::string::npos);
     EXPECT_EQ(source.find("BASE64_"), std::string::npos);
-    const std::string empty = webshell::page_api_source({}, "");
+    EXPECT_NE(source.find("const polledStreams = false;"), std::string::npos);
+    const std::string empty = webshell::page_api_source({}, "", StreamDelivery::polled);
     EXPECT_NE(empty.find("const base64Arguments = {};"), std::string::npos);
     EXPECT_NE(empty.find(R"(const base64Skipped = "";)"), std::string::npos);
+    EXPECT_NE(empty.find("const polledStreams = true;"), std::string::npos);
+    EXPECT_EQ(empty.find("POLLED_STREAMS"), std::string::npos);
 }
 
 TEST(CallRequest, BodiesPastTheLimitAreRefused)

@@ -17,6 +17,8 @@
   const createObject = Object.create;
   const hasOwn = Object.hasOwn;
   const Bytes = Uint8Array;
+  const isWholeNumber = Number.isSafeInteger;
+  const now = Date.now;
   const fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64.bind(Uint8Array) : null;
   const encoder = new TextEncoder();
   const endpoint = 'kelva-ipc://localhost/';
@@ -39,8 +41,8 @@
     // An engine without the property has nothing to guard.
   }
 
-  // This frame's event stream: one streamed response, one JSON line per event,
-  // and the listeners it serves. The shell closes a stream whose frame reads it
+  // This frame's event stream: one streamed response (or a series of polls),
+  // one JSON line per event, and the listeners it serves. The shell closes a stream whose frame reads it
   // too slowly; a new one is then opened and every listener subscribed again
   // (events emitted in between are lost).
   let stream = null;
@@ -56,6 +58,13 @@
   const firstReopenDelay = 50;
   const longestReopenDelay = 5000;
   let reopenDelay = firstReopenDelay;
+
+  // Where the shell can only hand over whole responses, the stream is a series
+  // of polls instead of one endless response. Filled in by the shell.
+  const polledStreams = /*POLLED_STREAMS*/ false;
+  // The shell holds a poll until a line comes or its time is up; an empty
+  // answer sooner than this says polling now would spin.
+  const quickEmptyAnswer = 1000;
 
   // A string argument this long travels after the JSON, behind a NUL, as raw
   // text: neither side then escapes or scans it as JSON.
@@ -253,15 +262,44 @@
     }, delay);
   }
 
-  function readLines(current, response, ready, failed) {
-    const reader = response.body.getReader();
-    const decoder = new Decoder();
-    let buffer = '';
-    const end = (reason) => {
+  // One line of `current`: its id first, then events.
+  function take(current, message, ready) {
+    current.lines += 1;
+    if (current.id === null) {
+      current.id = message.stream;
+      ready(current);
+    } else {
+      reopenDelay = firstReopenDelay;
+      deliver(current, message);
+    }
+  }
+
+  // Calls waiting for lines the stream has now delivered settle.
+  function wake(current) {
+    current.waiters = current.waiters.filter((waiter) => {
+      if (waiter.lines > current.lines) return true;
+      waiter.resolve();
+      return false;
+    });
+  }
+
+  function failure(error) {
+    return `event stream failed: ${error && error.message ? error.message : error}`;
+  }
+
+  function ender(current, failed) {
+    return (reason) => {
       closeStream(current);
       failed(reason);
       reopenLater();
     };
+  }
+
+  function readLines(current, response, ready, failed) {
+    const reader = response.body.getReader();
+    const decoder = new Decoder();
+    let buffer = '';
+    const end = ender(current, failed);
     const pump = () =>
       reader.read().then(
         ({ done, value }) => {
@@ -275,24 +313,13 @@
             while ((newline = buffer.indexOf('\n')) >= 0) {
               const message = parse(buffer.slice(0, newline));
               buffer = buffer.slice(newline + 1);
-              current.lines += 1;
-              if (current.id === null) {
-                current.id = message.stream;
-                ready(current);
-              } else {
-                reopenDelay = firstReopenDelay;
-                deliver(current, message);
-              }
+              take(current, message, ready);
             }
-            current.waiters = current.waiters.filter((waiter) => {
-              if (waiter.lines > current.lines) return true;
-              waiter.resolve();
-              return false;
-            });
+            wake(current);
           } catch (error) {
             // A line we cannot read: this stream is no use any more, and no call may wait on it.
             reader.cancel().catch(() => {});
-            end(`event stream failed: ${error && error.message ? error.message : error}`);
+            end(failure(error));
             return;
           }
           pump();
@@ -300,6 +327,84 @@
         (error) => end(String(error)),
       );
     pump();
+  }
+
+  // The whole lines of an answer; each ends in a newline.
+  function linesOf(text) {
+    const lines = text.split('\n');
+    if (lines.pop() !== '') throw new Error('a line without its end');
+    return lines;
+  }
+
+  // Takes one answer to event.next: a header {"last": n, "closed": bool}, then
+  // the lines numbered up to n. Lines this page has already taken are skipped;
+  // a batch that starts past the next line means lines were lost. True when
+  // the shell closed the stream.
+  function takeBatch(current, text, ready) {
+    const lines = linesOf(text);
+    const header = parse(lines.shift());
+    const last = header === null || typeof header !== 'object' ? undefined : header.last;
+    if (!isWholeNumber(last) || last < lines.length) throw new Error('a poll answer without its numbers');
+    const first = last - lines.length + 1;
+    if (lines.length > 0 && first > current.lines + 1) {
+      throw new Error(`lines ${current.lines + 1} to ${first - 1} were lost`);
+    }
+    for (const line of lines.slice(Math.max(current.lines + 1 - first, 0))) take(current, parse(line), ready);
+    wake(current);
+    return header.closed === true;
+  }
+
+  // The polled form of readLines: `response` answered event.stream whole, with
+  // the stream's id line; each poll acknowledges the lines taken so far. An
+  // answer that fails or cannot be read ends the stream as a broken streamed
+  // response would, and its listeners move to a new one.
+  function pollLines(current, response, ready, failed) {
+    const end = ender(current, failed);
+    let quietDelay = firstReopenDelay;
+    const poll = () => {
+      if (current.closed) return;
+      const sent = now();
+      const after = current.lines;
+      post('event.next', { args: { stream: current.id, after } })
+        .then((answer) => {
+          const type = answer.headers.get('content-type') || '';
+          if (!type.startsWith('application/x-ndjson')) {
+            return answer.json().then(
+              (reply) => end(failure(reply && reply.error ? reply.error : 'poll refused')),
+              () => end(failure('poll refused')),
+            );
+          }
+          return answer.text().then((text) => {
+            if (current.closed) return;
+            if (takeBatch(current, text, ready)) {
+              end('event stream closed');
+            } else if (current.lines === after && now() - sent < quickEmptyAnswer) {
+              later(poll, quietDelay);
+              quietDelay = Math.min(quietDelay * 2, longestReopenDelay);
+            } else {
+              quietDelay = firstReopenDelay;
+              poll();
+            }
+          });
+        })
+        .catch((error) => {
+          if (!current.closed) end(failure(error));
+        });
+    };
+    response.text().then(
+      (text) => {
+        try {
+          for (const line of linesOf(text)) take(current, parse(line), ready);
+          wake(current);
+        } catch (error) {
+          end(failure(error));
+          return;
+        }
+        if (current.id === null) end('event stream closed');
+        else poll();
+      },
+      (error) => end(failure(error)),
+    );
   }
 
   function openStream() {
@@ -318,7 +423,7 @@
         (response) => {
           const type = response.headers.get('content-type') || '';
           if (type.startsWith('application/x-ndjson')) {
-            readLines(current, response, ready, failed);
+            (polledStreams ? pollLines : readLines)(current, response, ready, failed);
             return;
           }
           // A refusal comes back as an ordinary reply.
@@ -330,7 +435,7 @@
         },
         (error) => {
           closeStream(current);
-          failed(`event stream failed: ${error && error.message ? error.message : error}`);
+          failed(failure(error));
         },
       );
     });

@@ -84,7 +84,7 @@ WebKitUserContentManager* content_manager_for(const CallChannel& calls, const Wi
         webkit_user_script_unref(script);
     };
     if (calls.context.global_api)
-        add(page_api_source(calls.base64_arguments, calls.base64_skipped), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+        add(page_api_source(calls.base64_arguments, calls.base64_skipped, StreamDelivery::streamed), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
     return manager;

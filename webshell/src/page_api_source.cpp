@@ -21,7 +21,7 @@ void fill_in(std::string& source, std::string_view marker, const Json& value)
 
 } // namespace
 
-std::string page_api_source(const Base64Arguments& declared, std::string_view skipped)
+std::string page_api_source(const Base64Arguments& declared, std::string_view skipped, StreamDelivery delivery)
 {
     std::string source(detail::page_api_script());
     Json table = Json::object();
@@ -29,6 +29,7 @@ std::string page_api_source(const Base64Arguments& declared, std::string_view sk
         for (const auto& argument : arguments) table[command][argument] = true;
     fill_in(source, "/*BASE64_ARGUMENTS*/ {}", table);
     fill_in(source, "/*BASE64_SKIPPED*/ ''", std::string(skipped));
+    fill_in(source, "/*POLLED_STREAMS*/ false", delivery == StreamDelivery::polled);
     return source;
 }
 

@@ -7,8 +7,12 @@
 
 namespace webshell {
 
-// The script with the application's Base64 arguments and the white space its
-// decoder skips filled in.
-std::string page_api_source(const Base64Arguments& declared, std::string_view skipped);
+// How a window's engine hands a frame its event stream: one endless response,
+// or whole answers to polls where responses must be complete when handed over.
+enum class StreamDelivery { streamed, polled };
+
+// The script with the application's Base64 arguments, the white space its
+// decoder skips and the stream delivery filled in.
+std::string page_api_source(const Base64Arguments& declared, std::string_view skipped, StreamDelivery delivery);
 
 } // namespace webshell

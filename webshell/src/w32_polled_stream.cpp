@@ -54,4 +54,11 @@ void PolledStream::expire()
     held.done({}, last());
 }
 
+std::string poll_answer(const std::vector<std::string>& lines, std::uint64_t last, bool closed)
+{
+    std::string body = R"({"last":)" + std::to_string(last) + R"(,"closed":)" + (closed ? "true" : "false") + "}\n";
+    for (const auto& line : lines) body += line + '\n';
+    return body;
+}
+
 } // namespace webshell

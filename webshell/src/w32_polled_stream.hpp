@@ -4,6 +4,11 @@
 // when lines are waiting, else held until one arrives. Lines are numbered
 // from 1 and kept until a later poll acknowledges them, so none is lost
 // between polls. UI thread only.
+//
+// On the wire (the page API's polled form): line 1 is the stream's id line
+// {"stream": "<id>"}, the whole answer to event.stream; event.next
+// {"stream", "after"} is answered with poll_answer(); a reply's stream_lines
+// is last().
 
 #include <cstdint>
 #include <deque>
@@ -47,5 +52,10 @@ private:
     std::optional<Held> held_;
     bool closed_ = false;
 };
+
+// The body of an answer to event.next (application/x-ndjson): a header line
+// {"last": <number of the last line>, "closed": <bool>}, then the lines,
+// each ending in a newline.
+std::string poll_answer(const std::vector<std::string>& lines, std::uint64_t last, bool closed);
 
 } // namespace webshell
