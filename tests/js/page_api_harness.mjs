@@ -41,7 +41,10 @@ export class FakeShellChannel {
       fetch: (url, init) => this.fetch(url, init),
     };
     this.window = window;
-    this.context = vm.createContext({ window, setTimeout, crypto, TextDecoder, TextEncoder, encodeURIComponent });
+    // The page's timers keep no test file alive: a stream that keeps being
+    // retried would otherwise hold the process open after its test.
+    const pageTimeout = (callback, ms) => setTimeout(callback, ms).unref();
+    this.context = vm.createContext({ window, setTimeout: pageTimeout, crypto, TextDecoder, TextEncoder, encodeURIComponent });
     if (withFromBase64)
       vm.runInContext(
         "Uint8Array.fromBase64 = function (text) { return Uint8Array.from(decode(text)); }",
@@ -133,7 +136,13 @@ export class FakeShellChannel {
     return ndjson(`${stream.kept[0]}\n`);
   }
 
+  // Answered in a later task, as an engine answers a fetch: a page that polls
+  // in a loop then still lets timers run.
   poll(call) {
+    return new Promise((resolve) => setImmediate(resolve)).then(() => this.pollNow(call));
+  }
+
+  pollNow(call) {
     const { stream: id, after } = call.head.args;
     const stream = this.streams.find((candidate) => candidate.id === id);
     if (!stream) return Promise.resolve(reply({ ok: false, error: "unknown event stream" }));

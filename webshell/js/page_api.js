@@ -364,8 +364,8 @@
     const poll = () => {
       if (current.closed) return;
       const sent = now();
-      const after = current.lines;
-      post('event.next', { args: { stream: current.id, after } })
+      const taken = current.lines;
+      post('event.next', { args: { stream: current.id, after: taken } })
         .then((answer) => {
           const type = answer.headers.get('content-type') || '';
           if (!type.startsWith('application/x-ndjson')) {
@@ -378,7 +378,7 @@
             if (current.closed) return;
             if (takeBatch(current, text, ready)) {
               end('event stream closed');
-            } else if (current.lines === after && now() - sent < quickEmptyAnswer) {
+            } else if (current.lines === taken && now() - sent < quickEmptyAnswer) {
               later(poll, quietDelay);
               quietDelay = Math.min(quietDelay * 2, longestReopenDelay);
             } else {
