@@ -162,4 +162,22 @@ TEST(PolledStream, AFrameThatStopsPollingIsCutOffAtTheBound)
     EXPECT_TRUE(answers.back().lines.empty());
 }
 
+// The page API reads this form (tests/js/page_api_harness.mjs writes the same).
+TEST(PolledStream, AnswersCarryTheLastNumberAndWhetherTheStreamIsClosed)
+{
+    webshell::PolledStream stream(2);
+    std::vector<std::string> bodies;
+    const auto answer = [&](std::vector<std::string> lines, std::uint64_t last) {
+        bodies.push_back(webshell::poll_answer(lines, last, stream.closed()));
+    };
+    stream.append(R"({"stream":"s1"})");
+    stream.append(R"({"event":"tick","listeners":[1],"payload":1})");
+    stream.poll(1, answer);
+    EXPECT_EQ(bodies.back(), "{\"last\":2,\"closed\":false}\n{\"event\":\"tick\",\"listeners\":[1],\"payload\":1}\n");
+    stream.append("3");
+    stream.append("4"); // three unacknowledged past the bound of two: closed
+    stream.poll(2, answer);
+    EXPECT_EQ(bodies.back(), "{\"last\":4,\"closed\":true}\n");
+}
+
 } // namespace
