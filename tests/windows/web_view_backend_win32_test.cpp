@@ -72,6 +72,25 @@ TEST(WebViewCallGate, JudgesTheEngineReportedCaller)
     }
 }
 
+// event.next is the poll of the page's polled event stream: whoever may open a
+// stream may poll it, and nobody else.
+TEST(WebViewCallGate, PollsAreAdmittedWhereOpeningAStreamIs)
+{
+    static constexpr std::array<webshell::CommandGrants, 1> stream_grants{{{"event.stream", main_grants}}};
+    static constexpr webshell::Policy with_streams{patterns, stream_grants};
+    const auto verdict = [](const webshell::Policy& judged, const char* command, const char* origin, const char* window) {
+        return webshell::judge_intercepted_call(judged, {std::string("kelva-ipc://localhost/") + command, "POST", origin, window});
+    };
+    for (const char* command : {"event.stream", "event.next"}) {
+        const GateVerdict admitted = verdict(with_streams, command, "https://panel.kelva.io", "main");
+        EXPECT_EQ(admitted.kind, GateVerdict::Kind::admitted) << command;
+        EXPECT_EQ(admitted.command, command);
+        EXPECT_EQ(verdict(with_streams, command, "https://evilkelva.io", "main").kind, GateVerdict::Kind::answer_now) << command;
+        EXPECT_EQ(verdict(with_streams, command, "https://panel.kelva.io", "other").kind, GateVerdict::Kind::answer_now) << command;
+        EXPECT_EQ(verdict(policy, command, "https://panel.kelva.io", "main").answer.error_text(), webshell::refusal_text(command));
+    }
+}
+
 TEST(WebViewCallGate, NavigationGuards)
 {
     for (const char* uri : {"kelva-ipc://localhost/tts_speak", "KELVA-IPC://localhost/x", "Kelva-Ipc:foo"}) {

@@ -14,6 +14,9 @@ bool has_scheme(std::string_view uri, std::string_view scheme)
     return ascii_lower(uri.substr(0, scheme.size())) == scheme;
 }
 
+// A poll reads the caller's event stream: it is admitted where opening one is.
+std::string_view granted_as(std::string_view command) { return command == "event.next" ? "event.stream" : command; }
+
 } // namespace
 
 GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& call)
@@ -28,7 +31,7 @@ GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& 
     const auto command = command_from_path(path);
     if (call.method != "POST" || !command) return malformed();
     const Caller caller{call.window_label, call.origin_header};
-    if (call.window_label.empty() || !admits(policy, asset_origin, *command, caller))
+    if (call.window_label.empty() || !admits(policy, asset_origin, granted_as(*command), caller))
         return {GateVerdict::Kind::answer_now, *command, Outcome::error(refusal_text(*command))};
     return {GateVerdict::Kind::admitted, *command, Outcome::result(nullptr)};
 }

@@ -29,7 +29,8 @@ struct GateVerdict {
     Outcome answer = Outcome::result(nullptr);
 };
 
-// Decides before the body is touched, as the Linux backend does.
+// Decides before the body is touched, as the Linux backend does. event.next
+// (a poll of the caller's event stream) is admitted where event.stream is.
 GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& call);
 
 // Navigations into the call scheme are never allowed, from any frame; the
