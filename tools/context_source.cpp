@@ -72,6 +72,8 @@ std::string context_source(const ContextInputs& in)
            "    {" + size + ", " + size + ", window_icon_rgba},\n"
            "    {remote_patterns, commands},\n"
            "    " + (manifest.global_api ? "true" : "false") + ",\n"
+           "    {" + string_literal(manifest.page_global) + ", " + string_literal(manifest.asset_scheme) + ", " +
+           string_literal(manifest.call_scheme) + "},\n"
            "    larger_icons,\n"
            "};\n\n"
            "} // namespace\n\n";

@@ -3,6 +3,8 @@
 #include "generator_error.hpp"
 #include "json_object.hpp"
 
+#include "webshell/page_names.hpp"
+
 #include <set>
 
 namespace kelva::tools {
@@ -44,14 +46,25 @@ std::filesystem::path window_icon_file(JsonObject& manifest, const std::filesyst
     return window_icon;
 }
 
-bool read_page_settings(JsonObject page)
+std::string page_name(JsonObject& page, std::string_view key,
+                      std::optional<std::string> (*problem_of)(std::string_view))
 {
-    const bool global_api = page.boolean("globalApi");
+    std::string name = page.string(key);
+    if (auto problem = problem_of(name)) page.fail(page.key_of(key), *problem);
+    return name;
+}
+
+void read_page_settings(JsonObject page, Manifest& out)
+{
+    out.global_api = page.boolean("globalApi");
+    out.page_global = page_name(page, "globalName", webshell::global_name_problem);
+    out.asset_scheme = page_name(page, "assetScheme", webshell::scheme_problem);
+    out.call_scheme = page_name(page, "callScheme", webshell::scheme_problem);
+    if (out.call_scheme == out.asset_scheme) page.fail(page.key_of("callScheme"), "is also the asset scheme");
     page.require("contentSecurityPolicy", nullptr, "the shell adds no content security policy");
     page.require("freezePrototype", false, "the shell does not freeze prototypes");
     page.require("localFileProtocol", false, "the shell offers no local-file protocol");
     page.reject_unknown_keys();
-    return global_api;
 }
 
 } // namespace
@@ -71,7 +84,7 @@ Manifest read_manifest(const std::filesystem::path& file)
     out.window_icon = window_icon_file(manifest, base);
     for (const auto& icon : manifest.strings("icons"))
         if (icon.ends_with(".png")) out.png_icons.push_back(base / icon);
-    out.global_api = read_page_settings(manifest.object("page"));
+    read_page_settings(manifest.object("page"), out);
     manifest.require("windows", nlohmann::json::array(), "the setup step opens the windows");
     manifest.require("tray", nullptr, "the shell has no tray");
     manifest.require("plugins", nullptr, "the shell has only its built-in facilities");

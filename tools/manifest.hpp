@@ -17,6 +17,10 @@ struct Manifest {
     std::filesystem::path window_icon;  // the first .ico of the icon list
     std::vector<std::filesystem::path> png_icons; // the .png files of the icon list, in its order
     bool global_api;
+    // The page API's global and the schemes of the assets and the calls.
+    std::string page_global;
+    std::string asset_scheme;
+    std::string call_scheme;
     std::vector<std::string> commands;
     std::filesystem::path access_policy;
 };

@@ -1,6 +1,6 @@
 // One 1280x800 window with one web view that loads the address given on the
 // command line; the program ends when the window closes.
-#include "gtk_bench_stamps.hpp"
+#include "bench_stamps.hpp"
 #include "raw_endpoint.hpp"
 
 #include <gtk/gtk.h>
@@ -24,12 +24,14 @@ int main(int argc, char** argv)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-    webshell::stamp_loads(view);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+        if (event == WEBKIT_LOAD_FINISHED) bench::stamp_load_finished();
+    }), nullptr);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     webkit_web_view_load_uri(view, argv[1]);
     gtk_widget_show_all(window);
 
-    webshell::start_bench_stamps();
+    bench::start_loop_gap_stamps();
     gtk_main();
     return 0;
 }

@@ -61,6 +61,8 @@ int main()
         out += "]]";
     }
     out += std::string("],\"global_api\":") + (context.global_api ? "true" : "false");
+    out += ",\"page_names\":[" + hex(context.page_names.global) + "," + hex(context.page_names.asset_scheme) + "," +
+           hex(context.page_names.call_scheme) + "]";
     out += ",\"bridge\":" + hex(bridge_script()) + ",\"panel_url\":" + hex(panel_url()) +
            ",\"platform_domain\":" + hex(platform_domain()) + "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

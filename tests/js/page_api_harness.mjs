@@ -9,7 +9,9 @@ import vm from "node:vm";
 const scriptPath = new URL("../../webshell/js/page_api.js", import.meta.url);
 const scriptText = readFileSync(scriptPath, "utf8");
 
-export const endpoint = "kelva-ipc://localhost/";
+// Names of the harness's own: the page API takes whatever the application gives.
+export const globalName = "pageHost";
+export const endpoint = "page-call://localhost/";
 
 // One call as the shell received it: the command, the raw body and its parts.
 export class ReceivedCall {
@@ -32,11 +34,14 @@ export class FakeShellChannel {
     this.streams = [];
     this.answer = answer ?? (() => ({ value: null }));
     this.polled = polled;
-    const source = fillIn(
-      fillIn(fillIn(scriptText, "/*BASE64_ARGUMENTS*/ {}", base64Arguments), "/*BASE64_SKIPPED*/ ''", base64Skipped),
-      "/*POLLED_STREAMS*/ false",
-      polled,
-    );
+    const markers = [
+      ["/*GLOBAL_NAME*/ ''", globalName],
+      ["/*CALL_ENDPOINT*/ ''", endpoint],
+      ["/*BASE64_ARGUMENTS*/ {}", base64Arguments],
+      ["/*BASE64_SKIPPED*/ ''", base64Skipped],
+      ["/*POLLED_STREAMS*/ false", polled],
+    ];
+    const source = markers.reduce((text, [marker, value]) => fillIn(text, marker, value), scriptText);
     const window = {
       fetch: (url, init) => this.fetch(url, init),
     };
@@ -51,7 +56,7 @@ export class FakeShellChannel {
         Object.assign(this.context, { decode: (text) => strictBase64(text) }),
       );
     vm.runInContext(source, this.context);
-    this.api = window.kelvaShell;
+    this.api = window[globalName];
   }
 
   fetch(url, init) {

@@ -49,14 +49,12 @@ ContextData& build_context(const ChildApp& app)
     data->context.window_icon = {0, 0, {}};
     data->context.policy = {{}, data->commands};
     data->context.global_api = true;
+    data->context.page_names = page_names;
     return *data;
 }
 
-[[noreturn]] void run_in_this_process(const std::string& display, const std::function<ChildApp()>& make)
+[[noreturn]] void run_in_this_process(const std::function<ChildApp()>& make)
 {
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    unsetenv("WAYLAND_DISPLAY");
     const ChildApp app = make();
     const webshell::AppContext& context = build_context(app).context;
 
@@ -97,11 +95,22 @@ ContextData& build_context(const ChildApp& app)
 std::optional<int> run_child_app(const std::string& display, const std::function<ChildApp()>& make,
                                  std::chrono::seconds timeout)
 {
+    return run_in_child(display, [&make] { run_in_this_process(make); }, timeout);
+}
+
+std::optional<int> run_in_child(const std::string& display, const std::function<void()>& body,
+                                std::chrono::seconds timeout)
+{
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
-        run_in_this_process(display, make);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        body();
+        std::fflush(nullptr);
+        _exit(98);
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;

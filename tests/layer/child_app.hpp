@@ -36,15 +36,22 @@ struct ChildApp {
     webshell::CommandDispatch dispatch;
 };
 
-// Forks; the child sets DISPLAY to `display` and runs `make()`'s application.
-// The child's exit status, or nullopt when it had not ended after `timeout`
-// (it is then killed with everything it started).
+// Forks; the child sets DISPLAY to `display` and runs `body`, which ends the
+// process. The child's exit status, or nullopt when it had not ended after
+// `timeout` (it is then killed with everything it started).
+std::optional<int> run_in_child(const std::string& display, const std::function<void()>& body,
+                                std::chrono::seconds timeout = std::chrono::seconds(40));
+
+// run_in_child with `make()`'s application as the body.
 std::optional<int> run_child_app(const std::string& display, const std::function<ChildApp()>& make,
                                  std::chrono::seconds timeout = std::chrono::seconds(40));
 
+// The page API's global and schemes of the test applications.
+inline constexpr webshell::PageNames page_names{"layerHost", "layer-app", "layer-call"};
+
 // Page script prelude: `report(ok, detail)` ends the application with 0 or 1.
 inline constexpr const char* report_script =
-    "const shell = window.kelvaShell;\n"
+    "const shell = window.layerHost;\n"
     "const report = (ok, detail) => shell.invoke('report', { ok, detail: String(detail) });\n";
 
 // Runs `task` on the loop thread after `delay`; from any thread.

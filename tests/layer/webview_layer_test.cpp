@@ -29,7 +29,7 @@ using layer_test::Flag;
 using webshell::Json;
 using webshell::Outcome;
 
-layer_test::XvfbDisplay* display = nullptr;
+using layer_test::display;
 
 class LayerTest : public ::testing::Test {
 protected:
@@ -110,7 +110,7 @@ TEST_F(LayerTest, CallsOfAPageThatWasReplacedMidCallRunNoCommand)
                     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                         if (event == WEBKIT_LOAD_COMMITTED) static_cast<Orphans*>(data)->gone.raise();
                     }), orphans.get());
-                    webkit_web_view_load_uri(view, "kelva-app://localhost/next.html");
+                    webkit_web_view_load_uri(view, "layer-app://localhost/next.html");
                 });
                 orphans->gone.wait(10s);
                 return null();

@@ -1,8 +1,6 @@
 #pragma once
 // A private X server for the tests of this executable; -displayfd lets the
-// server pick a display that no other server on the machine holds; -noreset
-// keeps it from resetting when one case's application leaves, which the next
-// case's application, connecting in that moment, saw as "cannot open the display".
+// server pick a display that no other server on the machine holds.
 
 #include <string>
 #include <sys/types.h>
@@ -23,5 +21,8 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// The server of this test program, while its tests run.
+inline XvfbDisplay* display = nullptr;
 
 } // namespace layer_test

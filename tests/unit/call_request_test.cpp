@@ -154,17 +154,22 @@ TEST(CallRequest, BytesArriveAsABinaryOnlyWhereTheCommandReadsBase64)
     EXPECT_FALSE(webshell::undeclared_bytes(*text, "tts_speak", declared));
 }
 
-TEST(CallRequest, ThePageApiCarriesTheDeclaredBase64Arguments)
+TEST(CallRequest, ThePageApiCarriesTheApplicationsNamesAndBase64Arguments)
 {
     using webshell::StreamDelivery;
-    const std::string source = webshell::page_api_source({{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}},
+    const webshell::PageNames names{"exampleHost", "example-app", "example-call"};
+    const std::string source = webshell::page_api_source(names, {{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}},
                                                          "\t\n\r ", StreamDelivery::streamed);
+    EXPECT_NE(source.find(R"(const globalName = "exampleHost";)"), std::string::npos);
+    EXPECT_NE(source.find(R"(const endpoint = "example-call://localhost/";)"), std::string::npos);
+    EXPECT_EQ(source.find("GLOBAL_NAME"), std::string::npos);
+    EXPECT_EQ(source.find("CALL_ENDPOINT"), std::string::npos);
     EXPECT_NE(source.find(R"(const base64Arguments = {"kelva_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
               std::string::npos);
     EXPECT_NE(source.find(R"(const base64Skipped = "\t\n\r ";)"), std::string::npos);
     EXPECT_EQ(source.find("BASE64_"), std::string::npos);
     EXPECT_NE(source.find("const polledStreams = false;"), std::string::npos);
-    const std::string empty = webshell::page_api_source({}, "", StreamDelivery::polled);
+    const std::string empty = webshell::page_api_source(names, {}, "", StreamDelivery::polled);
     EXPECT_NE(empty.find("const base64Arguments = {};"), std::string::npos);
     EXPECT_NE(empty.find(R"(const base64Skipped = "";)"), std::string::npos);
     EXPECT_NE(empty.find("const polledStreams = true;"), std::string::npos);

@@ -88,7 +88,8 @@ Json good_manifest()
       "packageDescription": "Fixture — app",
       "frontendDir": "../web",
       "icons": ["icons/icon.ico"],
-      "page": {"globalApi": true, "contentSecurityPolicy": null, "freezePrototype": false,
+      "page": {"globalApi": true, "globalName": "fixtureHost", "assetScheme": "fixture-app",
+               "callScheme": "fixture-call", "contentSecurityPolicy": null, "freezePrototype": false,
                "localFileProtocol": false},
       "windows": [],
       "tray": null,
@@ -209,6 +210,7 @@ struct CompiledContext {
     std::vector<Pattern> remote_patterns;
     std::vector<std::pair<std::string, std::vector<Grant>>> commands;
     bool global_api = false;
+    std::vector<std::string> page_names; // global, asset scheme, call scheme
     std::string bridge, panel_url, platform_domain;
 
     std::vector<std::string> command_names() const
@@ -254,6 +256,7 @@ std::optional<CompiledContext> compile(const std::string& source, const fs::path
         context.commands.emplace_back(unhex(command[0]), std::move(grants));
     }
     context.global_api = dump["global_api"];
+    for (const auto& name : dump["page_names"]) context.page_names.push_back(unhex(name));
     context.bridge = unhex(dump["bridge"]);
     context.panel_url = unhex(dump["panel_url"]);
     context.platform_domain = unhex(dump["platform_domain"]);
@@ -355,6 +358,7 @@ TEST(Generator, WritesTheContextOfAGoodInput)
 
     EXPECT_EQ(context.identity, (std::vector<std::string>{"Fixture-app", "2.3.4", "io.example.fixture"}));
     EXPECT_TRUE(context.global_api);
+    EXPECT_EQ(context.page_names, (std::vector<std::string>{"fixtureHost", "fixture-app", "fixture-call"}));
 
     EXPECT_EQ(context.remote_patterns, (std::vector<CompiledContext::Pattern>{{"https", "panel.example.test", false},
                                                                               {"https", "example.test", true}}));
@@ -520,6 +524,22 @@ TEST(Generator, StopsOnBrokenInputNamingFileAndKey)
          "manifest.json: identifier: missing"},
         {"page setting missing", [](Inputs& in) { in.manifest["page"].erase("globalApi"); },
          "manifest.json: page.globalApi: missing"},
+        {"page global not an identifier", [](Inputs& in) { in.manifest["page"]["globalName"] = "fixture-host"; },
+         "manifest.json: page.globalName: `fixture-host` is not a JavaScript identifier"},
+        {"page global a reserved word", [](Inputs& in) { in.manifest["page"]["globalName"] = "class"; },
+         "manifest.json: page.globalName: `class` is not a JavaScript identifier"},
+        {"page global that closes the script", [](Inputs& in) { in.manifest["page"]["globalName"] = "a'];alert(1);//"; },
+         "manifest.json: page.globalName: `a'];alert(1);//` is not a JavaScript identifier"},
+        {"asset scheme with upper case", [](Inputs& in) { in.manifest["page"]["assetScheme"] = "Fixture-app"; },
+         "manifest.json: page.assetScheme: `Fixture-app` is not a URI scheme of lower-case ASCII"},
+        {"call scheme with a colon", [](Inputs& in) { in.manifest["page"]["callScheme"] = "fixture:call"; },
+         "manifest.json: page.callScheme: `fixture:call` is not a URI scheme of lower-case ASCII"},
+        {"call scheme of the engine", [](Inputs& in) { in.manifest["page"]["callScheme"] = "blob"; },
+         "manifest.json: page.callScheme: `blob` is a scheme of the web engine"},
+        {"one scheme for assets and calls", [](Inputs& in) { in.manifest["page"]["callScheme"] = "fixture-app"; },
+         "manifest.json: page.callScheme: is also the asset scheme"},
+        {"page global missing", [](Inputs& in) { in.manifest["page"].erase("globalName"); },
+         "manifest.json: page.globalName: missing"},
         {"unknown key in the manifest", [](Inputs& in) { in.manifest["devtools"] = true; },
          "manifest.json: devtools: unknown key"},
         {"unknown page setting", [](Inputs& in) { in.manifest["page"]["zoom"] = 2; },
@@ -598,6 +618,8 @@ TEST(Generator, ShippedManifestCompilesToTheMainWindowPolicy)
 
     EXPECT_EQ(context->identity,
               (std::vector<std::string>{"Kelva-workspace-admin", "1.0.0", "io.kelva.desktop.workspace-admin"}));
+    // The names the panel's pages and the remote panel rely on.
+    EXPECT_EQ(context->page_names, (std::vector<std::string>{"kelvaShell", "kelva-app", "kelva-ipc"}));
     EXPECT_EQ(context->remote_patterns, (std::vector<CompiledContext::Pattern>{{"https", "panel.kelva.io", false},
                                                                                {"https", "kelva.io", true}}));
     std::vector<std::string> admitted{"tts_available",      "tts_speak",          "tts_stop",

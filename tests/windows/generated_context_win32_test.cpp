@@ -23,7 +23,7 @@ TEST(GeneratedContextWin32, IdentityAndPolicyAsOnLinux)
 
     const auto verdict = [&](const char* origin, const char* window) {
         return webshell::judge_intercepted_call(
-                   context.policy, {"kelva-ipc://localhost/tts_speak", "POST", origin, window})
+                   context.policy, context.page_names, {"kelva-ipc://localhost/tts_speak", "POST", origin, window})
             .kind;
     };
     using Kind = webshell::GateVerdict::Kind;

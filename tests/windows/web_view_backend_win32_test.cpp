@@ -25,6 +25,9 @@ constexpr std::array<webshell::Grant, 3> main_grants{{
 constexpr std::array<webshell::CommandGrants, 1> commands{{{"tts_speak", main_grants}}};
 constexpr webshell::Policy policy{patterns, commands};
 
+// Names of the test's own: the gate knows only what the application names.
+constexpr webshell::PageNames names{"testHost", "test-app", "test-call"};
+
 constexpr const char* refusal = "Command tts_speak not allowed by ACL";
 
 // The gate judges only what the engine reports: the request's Origin header
@@ -38,31 +41,32 @@ TEST(WebViewCallGate, JudgesTheEngineReportedCaller)
     };
     const std::string malformed = "malformed call: calls are POST requests to /<command>";
     const Row rows[] = {
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://a.b.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "kelva-app://localhost", "main"}, GateVerdict::Kind::admitted, ""},
-        {{"kelva-ipc://localhost/tts_%73peak?x=1", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_speak", "POST", "https://a.b.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_speak", "POST", "test-app://localhost", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_%73peak?x=1", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
         // Callers the policy does not name, or that the engine could not name.
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://evilkelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "null", "main"}, GateVerdict::Kind::answer_now, refusal},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "", "main"}, GateVerdict::Kind::answer_now, refusal},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "other"}, GateVerdict::Kind::answer_now, refusal},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", ""}, GateVerdict::Kind::answer_now, refusal},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://user@panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://evilkelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "null", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", "other"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", ""}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://user@panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
         // Not a call at all.
-        {{"kelva-ipc://localhost/tts_speak", "GET", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-ipc://localhost/tts_speak", "OPTIONS", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/tts_speak", "GET", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/tts_speak", "OPTIONS", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
         // Every name is refused by name, the empty one and one with a NUL included.
-        {{"kelva-ipc://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+        {{"test-call://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
          webshell::refusal_text("")},
-        {{"kelva-ipc://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+        {{"test-call://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
          webshell::refusal_text(std::string("a\0b", 3))},
-        {{"kelva-ipc://localhost/a%4", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-ipc://evil/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-app://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/a%4", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://evil/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-app://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
     };
     for (const Row& row : rows) {
-        const GateVerdict verdict = webshell::judge_intercepted_call(policy, row.call);
+        const GateVerdict verdict = webshell::judge_intercepted_call(policy, names, row.call);
         EXPECT_EQ(verdict.kind, row.kind) << row.call.uri << " " << row.call.method << " " << row.call.origin_header;
         if (row.kind == GateVerdict::Kind::admitted) {
             EXPECT_EQ(verdict.command, "tts_speak");
@@ -79,7 +83,7 @@ TEST(WebViewCallGate, PollsAreAdmittedWhereOpeningAStreamIs)
     static constexpr std::array<webshell::CommandGrants, 1> stream_grants{{{"event.stream", main_grants}}};
     static constexpr webshell::Policy with_streams{patterns, stream_grants};
     const auto verdict = [](const webshell::Policy& judged, const char* command, const char* origin, const char* window) {
-        return webshell::judge_intercepted_call(judged, {std::string("kelva-ipc://localhost/") + command, "POST", origin, window});
+        return webshell::judge_intercepted_call(judged, names, {std::string("test-call://localhost/") + command, "POST", origin, window});
     };
     for (const char* command : {"event.stream", "event.next"}) {
         const GateVerdict admitted = verdict(with_streams, command, "https://panel.kelva.io", "main");
@@ -93,16 +97,16 @@ TEST(WebViewCallGate, PollsAreAdmittedWhereOpeningAStreamIs)
 
 TEST(WebViewCallGate, NavigationGuards)
 {
-    for (const char* uri : {"kelva-ipc://localhost/tts_speak", "KELVA-IPC://localhost/x", "Kelva-Ipc:foo"}) {
-        EXPECT_TRUE(webshell::navigation_refused(uri, true)) << uri;
-        EXPECT_TRUE(webshell::navigation_refused(uri, false)) << uri;
+    for (const char* uri : {"test-call://localhost/tts_speak", "TEST-CALL://localhost/x", "Test-Call:foo"}) {
+        EXPECT_TRUE(webshell::navigation_refused(names, uri, true)) << uri;
+        EXPECT_TRUE(webshell::navigation_refused(names, uri, false)) << uri;
     }
-    EXPECT_FALSE(webshell::navigation_refused("kelva-app://localhost/index.html", true));
-    EXPECT_TRUE(webshell::navigation_refused("kelva-app://localhost/index.html", false));
-    EXPECT_TRUE(webshell::navigation_refused("KELVA-APP://localhost/", false));
-    for (const char* uri : {"https://panel.kelva.io/", "about:blank", "kelva-ipcx://a", "kelva-ip:x"}) {
-        EXPECT_FALSE(webshell::navigation_refused(uri, true)) << uri;
-        EXPECT_FALSE(webshell::navigation_refused(uri, false)) << uri;
+    EXPECT_FALSE(webshell::navigation_refused(names, "test-app://localhost/index.html", true));
+    EXPECT_TRUE(webshell::navigation_refused(names, "test-app://localhost/index.html", false));
+    EXPECT_TRUE(webshell::navigation_refused(names, "TEST-APP://localhost/", false));
+    for (const char* uri : {"https://panel.kelva.io/", "about:blank", "test-callx://a", "test-cal:x", "kelva-ipc://localhost/x"}) {
+        EXPECT_FALSE(webshell::navigation_refused(names, uri, true)) << uri;
+        EXPECT_FALSE(webshell::navigation_refused(names, uri, false)) << uri;
     }
 }
 

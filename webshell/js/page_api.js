@@ -1,10 +1,13 @@
 // Page side of the shell's call channel, run in every frame before the
-// document's own scripts. Every call is a POST to kelva-ipc://localhost/<command>;
+// document's own scripts. Every call is a POST to <call scheme>://localhost/<command>;
 // the shell judges it by the frame's origin as the engine reports it, so
 // nothing here is a security boundary.
 (() => {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, 'kelvaShell')) return;
+  // The application's names, filled in when a window gets the script.
+  const globalName = /*GLOBAL_NAME*/ '';
+  const endpoint = /*CALL_ENDPOINT*/ '';
+  if (Object.prototype.hasOwnProperty.call(window, globalName)) return;
 
   // Captured now, before page scripts can replace them.
   const nativeFetch = window.fetch.bind(window);
@@ -21,7 +24,6 @@
   const now = Date.now;
   const fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64.bind(Uint8Array) : null;
   const encoder = new TextEncoder();
-  const endpoint = 'kelva-ipc://localhost/';
 
   // Setting document.domain would let two frames share one realm, and one
   // frame call through another frame's rights.
@@ -497,5 +499,5 @@
     }),
   });
 
-  Object.defineProperty(window, 'kelvaShell', { value: api, enumerable: true, configurable: false, writable: false });
+  Object.defineProperty(window, globalName, { value: api, enumerable: true, configurable: false, writable: false });
 })();

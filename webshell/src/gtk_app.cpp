@@ -4,14 +4,12 @@
 #include "callback_guard.hpp"
 #include "glib_main_queue.hpp"
 #include "gtk_background.hpp"
-#include "gtk_bench_stamps.hpp"
 #include "gtk_keys.hpp"
 #include "gtk_scrollbars.hpp"
 #include "gtk_single_instance.hpp"
 #include "gtk_window_icons.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
-#include "schemes.hpp"
 #include "wkg_automation.hpp"
 #include "wkg_call_channel.hpp"
 #include "wkg_crash_recovery.hpp"
@@ -30,7 +28,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -44,6 +41,8 @@ struct App::Impl {
     MainQueue main_queue;
     Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
     CallChannel calls{context, views, main_queue};
+    LinkRouting links{views, std::string(context.page_names.asset_scheme)};
+    LoadObserver load_finished;
     WebKitWebContext* web_context = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> loop_running{false};
@@ -61,15 +60,16 @@ namespace {
 
 // Navigations into the call scheme would turn a call into a page.
 gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer)
+                                       gpointer data)
 {
+    const std::string_view call_scheme = static_cast<const PageNames*>(data)->call_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::size_t length = std::strlen(call_scheme);
-    if (!uri || g_ascii_strncasecmp(uri, call_scheme, length) != 0 || uri[length] != ':') return FALSE;
+    const std::size_t length = call_scheme.size();
+    if (!uri || g_ascii_strncasecmp(uri, call_scheme.data(), length) != 0 || uri[length] != ':') return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -84,10 +84,27 @@ WebKitUserContentManager* content_manager_for(const CallChannel& calls, const Wi
         webkit_user_script_unref(script);
     };
     if (calls.context.global_api)
-        add(page_api_source(calls.base64_arguments, calls.base64_skipped, StreamDelivery::streamed), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+        add(page_api_source(calls.context.page_names, calls.base64_arguments, calls.base64_skipped,
+                            StreamDelivery::streamed),
+            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
     return manager;
+}
+
+// Tells `observer` of each load its view finishes, by the window's label.
+void report_loads(WebKitWebView* view, const std::string& label, const LoadObserver& observer)
+{
+    struct Report {
+        const LoadObserver* observer;
+        std::string label;
+    };
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        auto* report = static_cast<Report*>(data);
+        guard_callback("load observer", [report] { (*report->observer)(report->label); });
+    }), new Report{&observer, label}, [](gpointer data, GClosure*) { delete static_cast<Report*>(data); },
+                          G_CONNECT_DEFAULT);
 }
 
 } // namespace
@@ -130,15 +147,14 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     if (!has_gpu_render_node("/dev/dri"))
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation),
+                     const_cast<PageNames*>(&impl_->context.page_names));
     track_recovery(view, impl_->context, options.background);
     show_load_errors(view);
     recover_from_crashes(view);
-    route_links(impl_->views, view);
+    route_links(impl_->links, view);
     title_page_dialogs(view, impl_->context.identity.name);
-#ifdef KELVA_BENCH_STAMPS
-    stamp_loads(view);
-#endif
+    if (impl_->load_finished) report_loads(view, options.label, impl_->load_finished);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, options.title.c_str());
@@ -175,7 +191,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
                           [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
 
     const std::string address = options.content.kind == WindowContent::Kind::asset
-                                    ? std::string(asset_origin) + "/" + options.content.address
+                                    ? impl_->context.page_names.asset_origin() + "/" + options.content.address
                                     : options.content.address;
     webkit_web_view_load_uri(view, address.c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
@@ -207,8 +223,17 @@ Builder& Builder::native_event_prefix(std::string prefix)
     return *this;
 }
 
+Builder& Builder::on_load_finished(LoadObserver observer)
+{
+    load_finished_ = std::move(observer);
+    return *this;
+}
+
 std::string Builder::run(const AppContext& context)
 {
+    // Before anything starts: the names go into scripts and scheme registrations.
+    if (auto problem = page_names_problem(context.page_names)) return "invalid page names: " + *problem;
+
     const std::string identifier(context.identity.identifier);
     // The window's WM_CLASS and application id follow the program name.
     g_set_prgname(identifier.c_str());
@@ -223,6 +248,7 @@ std::string Builder::run(const AppContext& context)
     impl->calls.base64_arguments = std::move(base64_arguments_);
     impl->calls.base64_skipped = std::move(base64_skipped_);
     impl->calls.native_event_prefixes = std::move(native_event_prefixes_);
+    impl->load_finished = std::move(load_finished_);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
     if (present_running_instance(identifier, state.views)) _exit(0);
@@ -247,9 +273,6 @@ std::string Builder::run(const AppContext& context)
         return G_SOURCE_REMOVE;
     }, &start, nullptr);
 
-#ifdef KELVA_BENCH_STAMPS
-    start_bench_stamps();
-#endif
     state.loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(state.loop);
     state.loop_running = false;

@@ -21,9 +21,13 @@ void fill_in(std::string& source, std::string_view marker, const Json& value)
 
 } // namespace
 
-std::string page_api_source(const Base64Arguments& declared, std::string_view skipped, StreamDelivery delivery)
+std::string page_api_source(const PageNames& names, const Base64Arguments& declared, std::string_view skipped,
+                            StreamDelivery delivery)
 {
     std::string source(detail::page_api_script());
+    // As JSON strings: the names were checked, and the quoting is JSON's own.
+    fill_in(source, "/*GLOBAL_NAME*/ ''", std::string(names.global));
+    fill_in(source, "/*CALL_ENDPOINT*/ ''", names.call_address_prefix());
     Json table = Json::object();
     for (const auto& [command, arguments] : declared)
         for (const auto& argument : arguments) table[command][argument] = true;

@@ -5,6 +5,7 @@
 // of the window whose view made it) and acts on the verdict.
 
 #include "webshell/outcome.hpp"
+#include "webshell/page_names.hpp"
 #include "webshell/policy.hpp"
 
 #include <string>
@@ -13,7 +14,7 @@
 namespace webshell {
 
 struct InterceptedCall {
-    std::string uri;           // as the engine reports it: kelva-ipc://localhost/<command>
+    std::string uri;           // as the engine reports it: <call scheme>://localhost/<command>
     std::string method;
     std::string origin_header; // empty when the request carried none
     std::string window_label;  // empty when the view belongs to no window of ours
@@ -31,10 +32,10 @@ struct GateVerdict {
 
 // Decides before the body is touched, as the Linux backend does. event.next
 // (a poll of the caller's event stream) is admitted where event.stream is.
-GateVerdict judge_intercepted_call(const Policy& policy, const InterceptedCall& call);
+GateVerdict judge_intercepted_call(const Policy& policy, const PageNames& names, const InterceptedCall& call);
 
 // Navigations into the call scheme are never allowed, from any frame; the
 // embedded pages may not be framed. Scheme names are compared without case.
-bool navigation_refused(std::string_view uri, bool top_frame);
+bool navigation_refused(const PageNames& names, std::string_view uri, bool top_frame);
 
 } // namespace webshell

@@ -1,4 +1,4 @@
-// The one gate of every page call. A call is a POST to kelva-ipc://localhost/<command>;
+// The one gate of every page call. A call is a POST to <call scheme>://localhost/<command>;
 // it is judged by the engine-reported Origin of the calling frame and by the
 // label of the window whose view made it, before its body is read. After the
 // body has arrived, and again before a program command runs, the calling
@@ -6,7 +6,6 @@
 
 #include "wkg_call_channel.hpp"
 
-#include "schemes.hpp"
 #include "wkg_pending_call.hpp"
 #include "wkg_view_commands.hpp"
 
@@ -157,7 +156,7 @@ void serve_call(WebKitURISchemeRequest* request, CallChannel& calls)
     if (!method || std::strcmp(method, "POST") != 0 || !command)
         return call->answer(Outcome::error(malformed_call("calls are POST requests to /<command>")));
     const Caller caller{entry ? std::string_view(entry->window_label) : std::string_view(), call->origin()};
-    if (!entry || !admits(calls.context.policy, asset_origin, *command, caller))
+    if (!entry || !admits(calls.context.policy, calls.context.page_names.asset_origin(), *command, caller))
         return call->answer(Outcome::error(refusal_text(*command)));
     call->admit(*command, entry->document);
     if (is_builtin_command(*command))

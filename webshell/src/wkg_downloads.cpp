@@ -2,7 +2,6 @@
 
 #include "download_name.hpp"
 #include "download_origin.hpp"
-#include "schemes.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +49,7 @@ bool admitted(const Guard& guard, WebKitDownload* download)
     const std::string initiator = download_initiator(
         {webkit_uri_request_get_uri(request), referer ? std::optional<std::string_view>(*referer) : std::nullopt,
          fetch_site ? std::optional<std::string_view>(*fetch_site) : std::nullopt});
-    return admits_page(guard.app.policy, asset_origin, {entry->window_label, initiator});
+    return admits_page(guard.app.policy, guard.app.page_names.asset_origin(), {entry->window_label, initiator});
 }
 
 std::string download_folder()

@@ -6,7 +6,6 @@
 
 #include "wkg_links.hpp"
 
-#include "schemes.hpp"
 #include "wkg_popup_window.hpp"
 
 #include <gio/gio.h>
@@ -25,16 +24,17 @@ std::string_view scheme_of(const char* uri)
     return scheme ? std::string_view(scheme) : std::string_view();
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
+    const std::string_view asset_scheme = static_cast<const LinkRouting*>(data)->asset_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (!new_window && engine_shows(uri)) return FALSE;
-    if (new_window && !is_web_address(uri) && engine_shows(uri)) {
+    if (!new_window && engine_shows(uri, asset_scheme)) return FALSE;
+    if (new_window && !is_web_address(uri) && engine_shows(uri, asset_scheme)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -88,9 +88,9 @@ bool is_web_address(const char* uri)
     return scheme == "http" || scheme == "https";
 }
 
-bool engine_shows(const char* uri)
+bool engine_shows(const char* uri, std::string_view asset_scheme)
 {
-    constexpr std::array<std::string_view, 7> shown{"http", "https", "about", "data", "blob", "file", asset_scheme};
+    const std::array<std::string_view, 7> shown{"http", "https", "about", "data", "blob", "file", asset_scheme};
     const auto scheme = scheme_of(uri);
     if (scheme.empty()) return true;
     for (const auto name : shown)
@@ -98,13 +98,14 @@ bool engine_shows(const char* uri)
     return false;
 }
 
-void route_links(Views& views, WebKitWebView* view)
+void route_links(const LinkRouting& routing, WebKitWebView* view)
 {
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    auto* data = const_cast<LinkRouting*>(&routing);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-        return open_popup(*static_cast<Views*>(data), view, action);
-    }), &views);
+        return open_popup(*static_cast<const LinkRouting*>(data), view, action);
+    }), data);
 }
 
 } // namespace webshell

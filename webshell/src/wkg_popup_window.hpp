@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wkg_views.hpp"
+#include "wkg_links.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,6 +9,6 @@ namespace webshell {
 
 // The view for a window the page opens from script, or null when the request
 // goes elsewhere.
-GtkWidget* open_popup(Views& views, WebKitWebView* opener, WebKitNavigationAction* action);
+GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitNavigationAction* action);
 
 } // namespace webshell

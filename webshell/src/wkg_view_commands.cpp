@@ -10,7 +10,7 @@
 namespace webshell {
 namespace {
 
-// Event names are short printable words such as "kelva://update-progress".
+// Event names are short printable words such as "app://progress".
 bool valid_event_name(std::string_view name)
 {
     if (name.empty() || name.size() > 256) return false;

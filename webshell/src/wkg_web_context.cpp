@@ -2,7 +2,6 @@
 
 #include "callback_guard.hpp"
 #include "sandbox_leftovers.hpp"
-#include "schemes.hpp"
 #include "wkg_asset_scheme.hpp"
 #include "wkg_automation.hpp"
 #include "wkg_cookie_store.hpp"
@@ -19,14 +18,16 @@ WebKitWebContext* create_web_context(CallChannel& calls, Views& views)
     keep_cookies(context, calls.context);
     guard_downloads(context, calls.context, views);
 
+    const std::string asset_scheme(calls.context.page_names.asset_scheme);
+    const std::string call_scheme(calls.context.page_names.call_scheme);
     webkit_web_context_register_uri_scheme(
-        context, asset_scheme,
+        context, asset_scheme.c_str(),
         [](WebKitURISchemeRequest* request, gpointer data) {
             guard_callback("asset request", [&] { serve_asset(request, static_cast<CallChannel*>(data)->context); });
         },
         &calls, nullptr);
     webkit_web_context_register_uri_scheme(
-        context, call_scheme,
+        context, call_scheme.c_str(),
         [](WebKitURISchemeRequest* request, gpointer data) {
             guard_callback("call", [&] { serve_call(request, *static_cast<CallChannel*>(data)); });
         },
@@ -36,10 +37,10 @@ WebKitWebContext* create_web_context(CallChannel& calls, Views& views)
     // Display isolated: remote pages cannot load or frame the embedded assets.
     // (As "local", the engine would treat the assets' origin like file: and drop
     // a page's messages to its own origin.)
-    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme);
-    webkit_security_manager_register_uri_scheme_as_display_isolated(security, asset_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, asset_scheme.c_str());
     // Secure only: an https page may fetch it; as local it would be refused.
-    webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme.c_str());
 
     if (automation_enabled()) enable_automation(context, calls.context, views);
     return context;

@@ -11,6 +11,10 @@
 
 #include <pthread.h>
 
+#ifdef KELVA_BENCH_STAMPS
+#include "bench_stamps.hpp"
+#endif
+
 namespace {
 
 constexpr std::size_t context_stack_bytes = 8u * 1024u * 1024u;
@@ -42,7 +46,17 @@ const webshell::AppContext& materialise_context()
 int main()
 {
     webshell::Builder builder;
-    builder.setup(kelva::make_setup_step(std::string(kelva::generated::panel_url()), kelva::main_window_title));
+    webshell::SetupStep setup = kelva::make_setup_step(std::string(kelva::generated::panel_url()), kelva::main_window_title);
+#ifdef KELVA_BENCH_STAMPS
+    // Benchmark builds only: the driver reads these lines on stderr. The SIGUSR1
+    // handler goes in once the engine has set up its own signal handlers.
+    setup = [setup = std::move(setup)](webshell::App& app) {
+        bench::start_loop_gap_stamps();
+        return setup(app);
+    };
+    builder.on_load_finished([](std::string_view) { bench::stamp_load_finished(); });
+#endif
+    builder.setup(std::move(setup));
     builder.dispatch(&kelva::dispatch_command);
     builder.base64_arguments(kelva::base64_arguments(), std::string(kelva::base64_skipped));
     builder.native_event_prefix(std::string(kelva::native_event_prefix));

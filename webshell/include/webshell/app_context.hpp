@@ -2,6 +2,7 @@
 // The compiled application description, generated at build time and handed
 // to the builder whole.
 
+#include "webshell/page_names.hpp"
 #include "webshell/policy.hpp"
 
 #include <span>
@@ -33,7 +34,8 @@ struct AppContext {
     std::span<const Asset> assets;
     RgbaImage window_icon;
     Policy policy;
-    bool global_api; // publish window.kelvaShell in every frame
+    bool global_api; // publish the page API as window.<page_names.global> in every frame
+    PageNames page_names;
     // PNG files of the other sizes the window offers after window_icon.
     std::span<const std::span<const unsigned char>> larger_icons_png = {};
 };

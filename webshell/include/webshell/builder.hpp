@@ -21,6 +21,10 @@ using SetupStep = std::function<std::expected<void, std::string>(App&)>;
 // command thread, one call at a time in arrival order. nullopt: unknown name.
 using CommandDispatch = std::function<std::optional<Outcome>(AppHandle&, std::string_view command, const Json& args)>;
 
+// Runs on the loop thread each time a web view of a window finishes loading a
+// page; gets the window's label.
+using LoadObserver = std::function<void(std::string_view window_label)>;
+
 class Builder {
 public:
     Builder& setup(SetupStep step);
@@ -34,9 +38,12 @@ public:
     // Event names that start with `prefix` belong to the application: only
     // native code emits them, a page's emit of one is refused.
     Builder& native_event_prefix(std::string prefix);
+    // For measurements: the moment each page has loaded, as the engine reports it.
+    Builder& on_load_finished(LoadObserver observer);
 
     // Does not come back while the application runs: the process ends through
-    // the exit path. Comes back only with the reason the application could not start.
+    // the exit path. Comes back only with the reason the application could not
+    // start, such as page names (context.page_names) that cannot serve.
     std::string run(const AppContext& context);
 
 private:
@@ -45,6 +52,7 @@ private:
     Base64Arguments base64_arguments_;
     std::string base64_skipped_;
     std::vector<std::string> native_event_prefixes_;
+    LoadObserver load_finished_;
 };
 
 } // namespace webshell
