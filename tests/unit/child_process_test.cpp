@@ -1,4 +1,5 @@
 #include "os/child_process.hpp"
+#include "webshell/launch_environment.hpp"
 
 #include "support/scratch.hpp"
 
@@ -49,6 +50,24 @@ TEST(ChildProcess, ProgramsAreFoundOnThePathAndGetTheirArgumentsUnchanged)
     ASSERT_TRUE(missing);
     EXPECT_NE(missing->find("No such file or directory"), std::string::npos) << *missing;
     EXPECT_FALSE(kelva::run_and_wait({{"no-such-program-here"}, kelva::ChildOutput::null_device}));
+}
+
+TEST(ChildProcess, ProgramsGetTheUsersEnvironmentWithoutWhatTheEngineWasGiven)
+{
+    support::TempDirectory dir;
+    const fs::path record = dir.path() / "environment";
+    write_executable(dir.path() / "probe", "#!/bin/sh\nenv > '" + record.string() + "'\n");
+    support::ScopedEnv path("PATH", dir.path().string() + ":/usr/bin:/bin");
+    support::ScopedEnv user("KELVA_TEST_CHILD_USER", "theirs");
+    ::unsetenv("KELVA_TEST_CHILD_ENGINE_ONLY");
+    webshell::add_engine_environment("KELVA_TEST_CHILD_ENGINE_ONLY", "1");
+
+    EXPECT_EQ(kelva::run_and_wait({{"probe"}, kelva::ChildOutput::null_device}), 0);
+    std::ifstream in(record);
+    const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(seen.find("KELVA_TEST_CHILD_USER=theirs\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("KELVA_TEST_CHILD_ENGINE_ONLY"), std::string::npos) << seen;
+    ::unsetenv("KELVA_TEST_CHILD_ENGINE_ONLY");
 }
 
 } // namespace

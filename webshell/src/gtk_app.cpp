@@ -7,6 +7,7 @@
 #include "gtk_keys.hpp"
 #include "gtk_scrollbars.hpp"
 #include "gtk_single_instance.hpp"
+#include "gtk_software_rendering.hpp"
 #include "gtk_window_icons.hpp"
 #include "page_api_source.hpp"
 #include "render_node.hpp"
@@ -239,6 +240,7 @@ std::string Builder::run(const AppContext& context)
     g_set_prgname(identifier.c_str());
     // What screen readers announce as the application.
     g_set_application_name(std::string(context.identity.name).c_str());
+    skip_gl_set_up_without_gpu();
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     gdk_set_program_class(identifier.c_str());
     use_classic_scrollbars();

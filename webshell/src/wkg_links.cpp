@@ -7,6 +7,7 @@
 #include "wkg_links.hpp"
 
 #include "wkg_popup_window.hpp"
+#include "webshell/launch_environment.hpp"
 
 #include <gio/gio.h>
 
@@ -79,7 +80,10 @@ void open_outside(const char* uri, bool user_gesture)
 {
     // Only on the user's word: a page must not start programs on its own.
     if (!uri || !user_gesture) return;
-    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
+    g_app_info_launch_default_for_uri(uri, launch, nullptr);
+    g_object_unref(launch);
 }
 
 bool is_web_address(const char* uri)

@@ -1,5 +1,6 @@
 #include "os/child_process.hpp"
 
+#include "webshell/launch_environment.hpp"
 #include "webshell/system_error_text.hpp"
 
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kelva {
 namespace {
@@ -20,11 +19,13 @@ struct PreparedChild {
     std::vector<std::string> candidates; // paths to try, in order
     std::vector<char*> argv;
     bool null_output;
+    std::vector<std::string> environment; // what the user started us with
+    std::vector<char*> envp;
 };
 
 PreparedChild prepare(const ChildSpec& spec)
 {
-    PreparedChild child{{}, {}, spec.output == ChildOutput::null_device};
+    PreparedChild child{{}, {}, spec.output == ChildOutput::null_device, webshell::environment_for_launched_programs(), {}};
     const std::string& program = spec.argv.front();
     if (program.find('/') != std::string::npos) {
         child.candidates.push_back(program);
@@ -42,6 +43,8 @@ PreparedChild prepare(const ChildSpec& spec)
     }
     for (const auto& arg : spec.argv) child.argv.push_back(const_cast<char*>(arg.c_str()));
     child.argv.push_back(nullptr);
+    for (auto& entry : child.environment) child.envp.push_back(entry.data());
+    child.envp.push_back(nullptr);
     return child;
 }
 
@@ -72,7 +75,7 @@ void close_descriptors_from(int first, int keep)
 
     int failure = ENOENT;
     for (const auto& candidate : child.candidates) {
-        execve(candidate.c_str(), child.argv.data(), environ);
+        execve(candidate.c_str(), child.argv.data(), child.envp.data());
         if (errno == EACCES) failure = EACCES; // as a shell would, keep looking
         else if (errno != ENOENT && errno != ENOTDIR) {
             failure = errno;
