@@ -13,10 +13,11 @@ namespace webshell {
 namespace {
 
 // Loads stopped on purpose (a new navigation, a download, a refused navigation).
+// GIO's own "cancelled" is not one of them: the network stack gave it for a
+// handshake it dropped (seen after a refused certificate), and the page stayed blank.
 bool is_deliberate_stop(const GError* error)
 {
     return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
            g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
            g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
