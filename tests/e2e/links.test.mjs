@@ -3,10 +3,12 @@
 // the shell that the access policy admits nothing in, and the main window's own
 // navigations stay in it. The desktop's handlers are stand-ins of a fresh home.
 import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 
-import { recordedRuns, waitForRuns } from './lib/argv_log.mjs';
+import { argvRecorder, recordedRuns, waitForRuns } from './lib/argv_log.mjs';
 import { registerStandInHandlers } from './lib/default_handlers.mjs';
 import { shellBinary } from './lib/environment.mjs';
 import { startOrigins } from './lib/origins.mjs';
@@ -60,6 +62,7 @@ let display;
 let shell;
 let window;
 let log;
+let handlerEnvironment;
 
 before(async () => {
   ({ display } = teardown.add(await startXvfb()));
@@ -68,6 +71,10 @@ before(async () => {
   log = scratch.path('handled.log');
   const profile = teardown.add(await makeProfile());
   await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel'], log);
+  // The stand-in also keeps the environment it was started with, before it records its run.
+  handlerEnvironment = scratch.path('handler.env');
+  await writeFile(path.join(profile.bin, 'stand-in-handler'),
+    argvRecorder(log).replace('\n', `\nenv > '${handlerEnvironment}'\n`), { mode: 0o755 });
   shell = teardown.add(await startShell(shellBinary('kelva_workspace_admin'), { display, profile }));
   [window] = await visibleWindowsOf(display, shell.pid);
 });
@@ -109,6 +116,18 @@ describe("a user's click", () => {
       await stillThePanel(report);
     });
   }
+});
+
+describe('the program a link starts', () => {
+  it("gets the user's environment, without the rendering settings the shell gave the engine", async () => {
+    await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await click('mail');
+    await waitForRuns(log, runs + 1);
+    const names = (await readFile(handlerEnvironment, 'utf8')).split('\n').map((line) => line.split('=')[0]);
+    assert.ok(names.includes('HOME'), 'the environment was recorded');
+    for (const name of ['GDK_GL', 'WEBKIT_DISABLE_DMABUF_RENDERER']) assert.ok(!names.includes(name), name);
+  });
 });
 
 describe("the context menu's Open Link in New Window", () => {
