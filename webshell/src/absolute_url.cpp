@@ -1,5 +1,6 @@
 #include "webshell/absolute_url.hpp"
 
+#include "webshell/ascii.hpp"
 #include "webshell/utf8.hpp"
 
 #include <cstdint>
@@ -7,28 +8,13 @@
 namespace webshell {
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 // Every escape whole, and the text with escapes decoded valid UTF-8 without NUL.
 std::optional<std::string> escapes_problem(std::string_view text)
 {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size() || !is_hex(text[i + 1]) || !is_hex(text[i + 2]))
-                return "invalid percent-encoding";
-            c = static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        }
-        if (c == '\0') return "NUL in address";
-        decoded += c;
-    }
-    if (!is_valid_utf8(decoded)) return "not UTF-8 once decoded";
+    const auto decoded = percent_decoded(text);
+    if (!decoded) return "invalid percent-encoding";
+    if (decoded->find('\0') != std::string::npos) return "NUL in address";
+    if (!is_valid_utf8(*decoded)) return "not UTF-8 once decoded";
     return std::nullopt;
 }
 
@@ -38,7 +24,7 @@ bool is_ipv4_octet(std::string_view text)
     if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return false;
     unsigned value = 0;
     for (char c : text) {
-        if (!is_digit(c)) return false;
+        if (!ascii_digit(c)) return false;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     return value <= 255;
@@ -75,7 +61,7 @@ bool is_ipv6(std::string_view text)
         }
         if (piece.empty() || piece.size() > 4) return false;
         for (char c : piece)
-            if (!is_hex(c)) return false;
+            if (ascii_hex_value(c) < 0) return false;
         ++groups;
         if (colon == std::string_view::npos) break;
         text.remove_prefix(colon + 1);
@@ -101,14 +87,14 @@ bool is_ip_literal(std::string_view inside)
 // A registered name's characters: unreserved, sub-delims and escapes.
 bool is_host_character(char c)
 {
-    return is_alpha(c) || is_digit(c) || std::string_view("-._~!$&'()*+,;=%").find(c) != std::string_view::npos;
+    return ascii_letter(c) || ascii_digit(c) || std::string_view("-._~!$&'()*+,;=%").find(c) != std::string_view::npos;
 }
 
 std::optional<std::string> port_problem(std::string_view port)
 {
     std::uint32_t value = 0;
     for (char c : port) {
-        if (!is_digit(c)) return "invalid port";
+        if (!ascii_digit(c)) return "invalid port";
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
         if (value > 65535) return "port out of range";
     }
@@ -117,12 +103,36 @@ std::optional<std::string> port_problem(std::string_view port)
 
 } // namespace
 
+bool is_uri_scheme(std::string_view text)
+{
+    if (text.empty() || !ascii_letter(text.front())) return false;
+    for (char c : text)
+        if (!ascii_letter(c) && !ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
+std::optional<std::string> percent_decoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            const int high = i + 2 < text.size() ? ascii_hex_value(text[i + 1]) : -1;
+            const int low = high < 0 ? -1 : ascii_hex_value(text[i + 2]);
+            if (low < 0) return std::nullopt;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        decoded += c;
+    }
+    return decoded;
+}
+
 std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text)
 {
     const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !is_alpha(text[0])) return std::unexpected("no scheme");
-    for (char c : text.substr(0, colon))
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::unexpected("no scheme");
+    if (colon == std::string_view::npos || !is_uri_scheme(text.substr(0, colon))) return std::unexpected("no scheme");
     UrlParts parts{std::string(text.substr(0, colon)), std::nullopt, {}};
     const std::string_view rest = text.substr(colon + 1);
     if (auto problem = escapes_problem(rest)) return std::unexpected(std::move(*problem));
@@ -145,7 +155,7 @@ std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text)
         host = authority.substr(0, port_colon);
         if (port_colon != std::string_view::npos) port = authority.substr(port_colon + 1);
         for (std::size_t i = 0; i < host.size(); ++i) {
-            const bool escaped_high = host[i] == '%' && hex_value(host[i + 1]) >= 8;
+            const bool escaped_high = host[i] == '%' && ascii_hex_value(host[i + 1]) >= 8;
             if (static_cast<unsigned char>(host[i]) >= 0x80 || escaped_high) return std::unexpected("non-ASCII host name");
             if (!is_host_character(host[i])) return std::unexpected("invalid host name");
         }

@@ -1,5 +1,7 @@
 #include "webshell/call_request.hpp"
 
+#include "webshell/absolute_url.hpp"
+#include "webshell/ascii.hpp"
 #include "webshell/utf8.hpp"
 
 #include <cstdint>
@@ -9,20 +11,12 @@
 namespace webshell {
 namespace {
 
-int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<unsigned> hex4(std::string_view text, std::size_t at)
 {
     if (at + 4 > text.size()) return std::nullopt;
     unsigned value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hex_digit_value(text[i]);
+        const int digit = ascii_hex_value(text[i]);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -98,20 +92,7 @@ std::optional<std::string> command_from_path(std::string_view path)
     if (path.empty() || path.front() != '/') return std::nullopt;
     // Every name the page API can send arrives whole, the empty one and NULs
     // included, so that the policy refuses it by name.
-    std::string name;
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        char c = path[i];
-        if (c == '%') {
-            if (i + 2 >= path.size()) return std::nullopt;
-            const int high = hex_digit_value(path[i + 1]);
-            const int low = hex_digit_value(path[i + 2]);
-            if (high < 0 || low < 0) return std::nullopt;
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        name += c;
-    }
-    return name;
+    return percent_decoded(path.substr(1));
 }
 
 std::string replace_lone_surrogates(std::string_view json)

@@ -1,5 +1,6 @@
 #include "webshell/policy.hpp"
 
+#include "webshell/absolute_url.hpp"
 #include "webshell/ascii.hpp"
 
 #include <charconv>
@@ -7,24 +8,13 @@
 namespace webshell {
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool valid_scheme(std::string_view scheme)
-{
-    if (scheme.empty() || !is_alpha(scheme.front())) return false;
-    for (char c : scheme)
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
-    return true;
-}
-
 // Only the characters of an ASCII host name: percent escapes, userinfo and
 // anything else that a parser might decode or reinterpret are refused.
 bool valid_name(std::string_view host)
 {
     if (host.empty()) return false;
     for (char c : host)
-        if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.' && c != '_') return false;
+        if (!ascii_letter(c) && !ascii_digit(c) && c != '-' && c != '.' && c != '_') return false;
     return true;
 }
 
@@ -32,7 +22,7 @@ bool valid_ipv6_literal(std::string_view inside)
 {
     if (inside.empty()) return false;
     for (char c : inside)
-        if (!is_digit(c) && !(ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') && c != ':' && c != '.') return false;
+        if (!ascii_digit(c) && !(ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') && c != ':' && c != '.') return false;
     return true;
 }
 
@@ -60,7 +50,7 @@ std::optional<Origin> parse_origin(std::string_view text)
     if (separator == std::string_view::npos) return std::nullopt;
     const std::string_view scheme = text.substr(0, separator);
     std::string_view rest = text.substr(separator + 3);
-    if (!valid_scheme(scheme)) return std::nullopt;
+    if (!is_uri_scheme(scheme)) return std::nullopt;
 
     std::string_view host;
     if (rest.starts_with('[')) {

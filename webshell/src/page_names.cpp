@@ -1,13 +1,14 @@
 #include "webshell/page_names.hpp"
 
+#include "webshell/absolute_url.hpp"
+#include "webshell/ascii.hpp"
+
 #include <algorithm>
 #include <iterator>
 
 namespace webshell {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 std::string quoted(std::string_view text) { return "`" + std::string(text) + "`"; }
 
 // Reserved words in every mode, and the names a global of that name would shadow.
@@ -31,17 +32,15 @@ constexpr std::string_view engine_schemes[] = {
 std::optional<std::string> global_name_problem(std::string_view name)
 {
     const bool identifier =
-        !name.empty() && !is_ascii_digit(name.front()) &&
-        std::ranges::all_of(name, [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '$'; });
+        !name.empty() && !ascii_digit(name.front()) &&
+        std::ranges::all_of(name, [](char c) { return ascii_letter(c) || ascii_digit(c) || c == '_' || c == '$'; });
     if (identifier && std::ranges::find(not_a_global, name) == std::end(not_a_global)) return std::nullopt;
     return quoted(name) + " is not a JavaScript identifier (ASCII letters, digits, `_` and `$`; no reserved word)";
 }
 
 std::optional<std::string> scheme_problem(std::string_view scheme)
 {
-    const bool lower_case_scheme =
-        !scheme.empty() && scheme.front() >= 'a' && scheme.front() <= 'z' &&
-        std::ranges::all_of(scheme, [](char c) { return (c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; });
+    const bool lower_case_scheme = is_uri_scheme(scheme) && ascii_lower(scheme) == scheme;
     if (!lower_case_scheme)
         return quoted(scheme) + " is not a URI scheme of lower-case ASCII (a letter, then letters, digits, `+`, `-`, `.`)";
     if (std::ranges::find(engine_schemes, scheme) != std::end(engine_schemes))

@@ -16,6 +16,12 @@ struct UrlParts {
     std::string port;                // as written; empty when the address names none
 };
 
+// A letter, then letters, digits, "+", "-" and ".".
+bool is_uri_scheme(std::string_view text);
+
+// `text` with every %XX decoded; nullopt when an escape is not whole.
+std::optional<std::string> percent_decoded(std::string_view text);
+
 // The error is the reason the text is no absolute URL.
 std::expected<UrlParts, std::string> parse_absolute_url(std::string_view text);
 
