@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -292,6 +295,38 @@ TEST(CallBodies, ABodyThatCannotBeReadIsAnsweredWithTheReason)
         if (*got) return std::fprintf(stderr, "read %zu bytes from a directory\n", (*got)->size()), 1;
         std::fprintf(stderr, "%s\n", got->error().c_str());
         return got->error().starts_with("malformed call: body could not be read: ") ? 0 : 1;
+    }), 0);
+}
+
+// A hand-off sends megabytes per call: the buffer must not double again just
+// to find the end of the body.
+TEST(CallBodies, ABodyHoldsAtMostTwiceItsSizeWhileRead)
+{
+    EXPECT_EQ(in_child([] {
+        webshell::MainQueue queue;
+        webshell::BodyReads reads(queue, 64 * 1024 * 1024);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{100 * 1000}, std::size_t{1536 * 1024},
+                                       std::size_t{3 * 1000 * 1000}}) {
+            const std::string body(size, 'b');
+            GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(size), nullptr);
+            std::size_t held = 0;
+            GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+            const auto ticket = reads.enter();
+            std::optional<webshell::BodyReads::Body> got;
+            reads.read(stream, ticket, [&](webshell::BodyReads::Body read) {
+                held = reads.held();
+                got = std::move(read);
+                g_main_loop_quit(loop);
+            });
+            if (!got) g_main_loop_run(loop);
+            g_main_loop_unref(loop);
+            g_object_unref(stream);
+            reads.leave(ticket);
+            if (!got || !*got || **got != body) return std::fprintf(stderr, "%zu bytes: not read whole\n", size), 1;
+            if (held > std::max<std::size_t>(2 * size, 16 * 1024))
+                return std::fprintf(stderr, "%zu bytes held %zu while read\n", size, held), 1;
+        }
+        return reads.held() == 0 ? 0 : 1;
     }), 0);
 }
 

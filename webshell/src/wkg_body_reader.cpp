@@ -9,9 +9,11 @@
 namespace webshell {
 namespace {
 
-// Most bodies are small; a large one gets reads as large as what came so far.
-constexpr std::size_t first_read_size = 16 * 1024;
-constexpr std::size_t largest_read_size = 4 * 1024 * 1024;
+// Most bodies are small; a large one's buffer doubles, by at most 4 MiB at a
+// time. Reads may return less than asked: the buffer grows only once it is
+// full, so that each byte of it is allocated and cleared once.
+constexpr std::size_t first_buffer_size = 16 * 1024;
+constexpr std::size_t largest_growth = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -32,14 +34,16 @@ public:
     void read_more() noexcept
     {
         try {
-            const std::size_t size = std::clamp(filled_, first_read_size, largest_read_size);
-            if (!reads_.budget_.try_grow(ticket_, size)) {
-                reads_.waiting_.push_back(this);
-                return;
+            if (filled_ == data_.size()) {
+                const std::size_t growth = std::clamp(data_.size(), first_buffer_size, largest_growth);
+                if (!reads_.budget_.try_grow(ticket_, growth)) {
+                    reads_.waiting_.push_back(this);
+                    return;
+                }
+                data_.resize(data_.size() + growth);
             }
-            data_.resize(filled_ + size);
-            g_input_stream_read_async(stream_, data_.data() + filled_, size, G_PRIORITY_DEFAULT, nullptr,
-                                      &BodyReader::on_read, this);
+            g_input_stream_read_async(stream_, data_.data() + filled_, data_.size() - filled_, G_PRIORITY_DEFAULT,
+                                      nullptr, &BodyReader::on_read, this);
         } catch (const std::exception& error) {
             finish(std::unexpected(std::string("internal error: ") + error.what()));
         }
