@@ -45,6 +45,9 @@ struct App::Impl {
     LinkRouting links{views, std::string(context.page_names.asset_scheme)};
     LoadObserver load_finished;
     WebKitWebContext* web_context = nullptr;
+    // Without a GPU the engine's GL compositing runs on a software rasteriser:
+    // about 90 MiB more memory, a dozen busy threads and later frames.
+    bool paint_in_software = false;
     GMainLoop* loop = nullptr;
     std::atomic<bool> loop_running{false};
     int exit_code = 0;
@@ -143,9 +146,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
                                               "user-content-manager", manager, "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
-    // Without a GPU the engine's GL compositing runs on a software rasteriser:
-    // about 90 MiB more memory, a dozen busy threads and later frames.
-    if (!has_gpu_render_node("/dev/dri"))
+    if (impl_->paint_in_software)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation),
@@ -240,7 +241,8 @@ std::string Builder::run(const AppContext& context)
     g_set_prgname(identifier.c_str());
     // What screen readers announce as the application.
     g_set_application_name(std::string(context.identity.name).c_str());
-    skip_gl_set_up_without_gpu();
+    const bool paint_in_software = !has_gpu_render_node("/dev/dri");
+    if (paint_in_software) skip_gl_set_up();
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     gdk_set_program_class(identifier.c_str());
     use_classic_scrollbars();
@@ -251,6 +253,7 @@ std::string Builder::run(const AppContext& context)
     impl->calls.base64_skipped = std::move(base64_skipped_);
     impl->calls.native_event_prefixes = std::move(native_event_prefixes_);
     impl->load_finished = std::move(load_finished_);
+    impl->paint_in_software = paint_in_software;
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
     if (present_running_instance(identifier, state.views)) _exit(0);

@@ -6,14 +6,12 @@
 // WebGL still works: the web process renders it and reads it back.
 #include "gtk_software_rendering.hpp"
 
-#include "render_node.hpp"
 #include "webshell/launch_environment.hpp"
 
 namespace webshell {
 
-void skip_gl_set_up_without_gpu()
+void skip_gl_set_up()
 {
-    if (has_gpu_render_node("/dev/dri")) return;
     add_engine_environment("GDK_GL", "disable");
     add_engine_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }

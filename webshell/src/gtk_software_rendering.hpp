@@ -2,7 +2,8 @@
 
 namespace webshell {
 
-// Before gtk_init: without a GPU, no GL set-up in this process or the engine's.
-void skip_gl_set_up_without_gpu();
+// Before gtk_init, when the views paint in software: no GL set-up in this
+// process or the engine's.
+void skip_gl_set_up();
 
 } // namespace webshell
