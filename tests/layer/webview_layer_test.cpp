@@ -261,13 +261,16 @@ int in_child(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Reads `stream` under a running loop, at most 10 s.
-std::optional<webshell::BodyReads::Body> read_whole(webshell::BodyReads& reads, GInputStream* stream)
+// Reads `stream` under a running loop, at most 10 s; `held`, when given, gets
+// the bytes the budget held as the body came.
+std::optional<webshell::BodyReads::Body> read_whole(webshell::BodyReads& reads, GInputStream* stream,
+                                                    std::size_t* held = nullptr)
 {
     std::optional<webshell::BodyReads::Body> got;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const auto ticket = reads.enter();
     reads.read(stream, ticket, [&](webshell::BodyReads::Body body) {
+        if (held) *held = reads.held();
         got = std::move(body);
         g_main_loop_quit(loop);
     });
@@ -310,18 +313,8 @@ TEST(CallBodies, ABodyHoldsAtMostTwiceItsSizeWhileRead)
             const std::string body(size, 'b');
             GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(size), nullptr);
             std::size_t held = 0;
-            GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-            const auto ticket = reads.enter();
-            std::optional<webshell::BodyReads::Body> got;
-            reads.read(stream, ticket, [&](webshell::BodyReads::Body read) {
-                held = reads.held();
-                got = std::move(read);
-                g_main_loop_quit(loop);
-            });
-            if (!got) g_main_loop_run(loop);
-            g_main_loop_unref(loop);
+            const auto got = read_whole(reads, stream, &held);
             g_object_unref(stream);
-            reads.leave(ticket);
             if (!got || !*got || **got != body) return std::fprintf(stderr, "%zu bytes: not read whole\n", size), 1;
             if (held > std::max<std::size_t>(2 * size, 16 * 1024))
                 return std::fprintf(stderr, "%zu bytes held %zu while read\n", size, held), 1;

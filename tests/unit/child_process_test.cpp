@@ -42,8 +42,7 @@ TEST(ChildProcess, ProgramsAreFoundOnThePathAndGetTheirArgumentsUnchanged)
     support::ScopedEnv path("PATH", "/nonexistent:" + dir.path().string());
 
     EXPECT_EQ(kelva::run_and_wait({{"probe", "-x", "a b", "$(id)", ";"}, kelva::ChildOutput::null_device}), 3);
-    std::ifstream in(record);
-    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string recorded = support::read_file(record);
     EXPECT_EQ(recorded, "-x|a b|$(id)|;|");
 
     const auto missing = kelva::start_detached({{"no-such-program-here"}, kelva::ChildOutput::null_device});
@@ -63,8 +62,7 @@ TEST(ChildProcess, ProgramsGetTheUsersEnvironmentWithoutWhatTheEngineWasGiven)
     webshell::add_engine_environment("KELVA_TEST_CHILD_ENGINE_ONLY", "1");
 
     EXPECT_EQ(kelva::run_and_wait({{"probe"}, kelva::ChildOutput::null_device}), 0);
-    std::ifstream in(record);
-    const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string seen = support::read_file(record);
     EXPECT_NE(seen.find("KELVA_TEST_CHILD_USER=theirs\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("KELVA_TEST_CHILD_ENGINE_ONLY"), std::string::npos) << seen;
     ::unsetenv("KELVA_TEST_CHILD_ENGINE_ONLY");

@@ -22,7 +22,7 @@ bool valid_ipv6_literal(std::string_view inside)
 {
     if (inside.empty()) return false;
     for (char c : inside)
-        if (!ascii_digit(c) && !(ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') && c != ':' && c != '.') return false;
+        if (ascii_hex_value(c) < 0 && c != ':' && c != '.') return false;
     return true;
 }
 
