@@ -6,7 +6,7 @@
 #include "xvfb_display.hpp"
 
 // The body reader is private to the layer; these cases drive it directly.
-#include "../../webshell/src/wkg_body_reader.hpp"
+#include "gtk/wkg_body_reader.hpp"
 
 #include <fcntl.h>
 #include <gio/gunixinputstream.h>

@@ -8,7 +8,7 @@
 #include "webshell/call_request.hpp"
 
 // The worker is private to the web-view layer; this test drives it directly.
-#include "../../webshell/src/serial_worker.hpp"
+#include "core/serial_worker.hpp"
 
 #include "support/fake_app_handle.hpp"
 #include "support/scratch.hpp"

@@ -1,7 +1,7 @@
 // The budget of bytes that call bodies hold at once.
 
 // The budget is private to the web-view layer; this test drives it directly.
-#include "../../webshell/src/body_budget.hpp"
+#include "core/body_budget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The reply to a call as the page API reads it: every key the shell writes is
 // one the page API reads, under the same name.
 
-#include "../../webshell/src/call_reply.hpp"
+#include "core/call_reply.hpp"
 
 #include <gtest/gtest.h>
 

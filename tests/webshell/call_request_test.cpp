@@ -1,6 +1,6 @@
 #include "webshell/call_request.hpp"
 
-#include "../../webshell/src/page_api_source.hpp"
+#include "core/page_api_source.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../webshell/src/data_directory.hpp"
+#include "posix/data_directory.hpp"
 
 #include "support/scratch.hpp"
 

@@ -1,5 +1,5 @@
-#include "../../webshell/src/download_name.hpp"
-#include "../../webshell/src/download_origin.hpp"
+#include "core/download_name.hpp"
+#include "core/download_origin.hpp"
 
 #include "webshell/policy.hpp"
 

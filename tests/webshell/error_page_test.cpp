@@ -1,4 +1,4 @@
-#include "../../webshell/src/load_failure.hpp"
+#include "core/load_failure.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // once and the task must run later, on the thread that runs the context.
 
 // The queue is private to the web-view layer; this test drives it directly.
-#include "../../webshell/src/glib_main_queue.hpp"
+#include "glib/main_queue.hpp"
 
 #include <gtest/gtest.h>
 

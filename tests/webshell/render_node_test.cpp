@@ -1,4 +1,4 @@
-#include "../../webshell/src/render_node.hpp"
+#include "posix/render_node.hpp"
 
 #include "support/scratch.hpp"
 

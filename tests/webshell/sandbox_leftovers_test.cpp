@@ -1,4 +1,4 @@
-#include "../../webshell/src/sandbox_leftovers.hpp"
+#include "posix/sandbox_leftovers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../webshell/src/zoom_levels.hpp"
+#include "core/zoom_levels.hpp"
 
 #include <gtest/gtest.h>
 

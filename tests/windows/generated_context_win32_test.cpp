@@ -1,5 +1,5 @@
 #include "main/generated_context.hpp"
-#include "w32_call_gate.hpp"
+#include "win32/w32_call_gate.hpp"
 
 #include <gtest/gtest.h>
 

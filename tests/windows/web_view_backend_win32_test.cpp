@@ -1,6 +1,6 @@
-#include "call_reply.hpp"
-#include "w32_call_gate.hpp"
-#include "w32_polled_stream.hpp"
+#include "core/call_reply.hpp"
+#include "win32/w32_call_gate.hpp"
+#include "win32/w32_polled_stream.hpp"
 
 #include <gtest/gtest.h>
 

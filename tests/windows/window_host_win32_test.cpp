@@ -1,5 +1,5 @@
-#include "w32_main_queue.hpp"
-#include "w32_window.hpp"
+#include "win32/w32_main_queue.hpp"
+#include "win32/w32_window.hpp"
 
 #include <gtest/gtest.h>
 

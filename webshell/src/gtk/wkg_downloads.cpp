@@ -1,0 +1,175 @@
+#include "gtk/wkg_downloads.hpp"
+
+#include "core/download_name.hpp"
+#include "core/download_origin.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace webshell {
+namespace {
+
+// The downloads of one web context.
+struct Guard {
+    const AppContext& app;
+    const Views& views;
+    bool save_dialog_open = false;
+};
+
+// One download the user agreed to save: written under `partial`, in the
+// folder the user chose, and moved to `chosen` only once it is complete.
+struct Saving {
+    std::string chosen;
+    std::string partial;
+    bool replace_confirmed = false;
+    bool failed = false;
+};
+
+std::optional<std::string> header(WebKitURIRequest* request, const char* name)
+{
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool admitted(const Guard& guard, WebKitDownload* download)
+{
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    const ViewEntry* entry = view ? guard.views.entry(view) : nullptr;
+    if (!entry) return false;
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const auto referer = header(request, "Referer");
+    const auto fetch_site = header(request, "Sec-Fetch-Site");
+    const std::string initiator = download_initiator(
+        {webkit_uri_request_get_uri(request), referer ? std::optional<std::string_view>(*referer) : std::nullopt,
+         fetch_site ? std::optional<std::string_view>(*fetch_site) : std::nullopt});
+    return admits_page(guard.app.policy, guard.app.page_names.asset_origin(), {entry->window_label, initiator});
+}
+
+std::string download_folder()
+{
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
+    return g_get_home_dir();
+}
+
+// A name beside the chosen one that nothing uses yet, hidden from file lists.
+std::string partial_name_for(const std::string& chosen)
+{
+    gchar* folder = g_path_get_dirname(chosen.c_str());
+    gchar* base = g_path_get_basename(chosen.c_str());
+    std::string partial;
+    for (int attempt = 0; attempt < 100 && partial.empty(); ++attempt) {
+        gchar* name = g_strdup_printf(".%s.%08x.part", base, g_random_int());
+        gchar* path = g_build_filename(folder, name, nullptr);
+        struct stat status {};
+        if (::lstat(path, &status) != 0 && errno == ENOENT) partial = path;
+        g_free(path);
+        g_free(name);
+    }
+    g_free(base);
+    g_free(folder);
+    return partial;
+}
+
+// Never over a file the user did not agree to replace, also one that
+// appeared while the download ran.
+bool move_into_place(const Saving& saving)
+{
+    if (saving.replace_confirmed) return ::rename(saving.partial.c_str(), saving.chosen.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, saving.partial.c_str(), AT_FDCWD, saving.chosen.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(saving.partial.c_str(), saving.chosen.c_str()) != 0) return false;
+    ::unlink(saving.partial.c_str());
+    return true;
+}
+
+void follow(WebKitDownload* download, Saving* saving)
+{
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
+        static_cast<Saving*>(data)->failed = true;
+    }), saving);
+    // "finished" comes after "failed" too.
+    g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
+        auto* saving = static_cast<Saving*>(data);
+        if (saving->failed || !move_into_place(*saving)) ::unlink(saving->partial.c_str());
+    }), saving, [](gpointer data, GClosure*) { delete static_cast<Saving*>(data); }, G_CONNECT_DEFAULT);
+}
+
+void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog, int response)
+{
+    guard.save_dialog_open = false;
+    gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    std::string partial = chosen ? partial_name_for(chosen) : std::string();
+    if (partial.empty()) {
+        webkit_download_cancel(download);
+    } else {
+        // The dialog asked before it let an existing name through.
+        auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE};
+        follow(download, saving);
+        webkit_download_set_allow_overwrite(download, FALSE);
+        webkit_download_set_destination(download, partial.c_str());
+    }
+    g_free(chosen);
+    g_object_unref(dialog);
+    g_object_unref(download);
+}
+
+void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* suggested)
+{
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        std::string(guard.app.identity.name).c_str(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, download_folder().c_str());
+    gtk_file_chooser_set_current_name(chooser, proposed_download_name(suggested ? suggested : "").c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+
+    struct Pending {
+        Guard* guard;
+        WebKitDownload* download;
+    };
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        answer(*pending->guard, pending->download, GTK_FILE_CHOOSER_NATIVE(dialog), response);
+    }), new Pending{&guard, static_cast<WebKitDownload*>(g_object_ref(download))},
+                          [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, G_CONNECT_DEFAULT);
+    guard.save_dialog_open = true;
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer data)
+{
+    auto& guard = *static_cast<Guard*>(data);
+    // One question at a time: a page cannot stack dialogs or slip a second
+    // file in behind the first answer.
+    if (guard.save_dialog_open || !admitted(guard, download))
+        webkit_download_cancel(download);
+    else
+        ask_where_to_save(guard, download, suggested);
+    return TRUE; // the engine's own choice would write without asking
+}
+
+} // namespace
+
+// The engine's default saves every download unasked into the download folder
+// (or home), replacing a file of the same name.
+void guard_downloads(WebKitWebContext* context, const AppContext& app, const Views& views)
+{
+    g_signal_connect_data(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
+                                                                       gpointer data) {
+        g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), data);
+    }), new Guard{app, views}, [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, G_CONNECT_DEFAULT);
+}
+
+} // namespace webshell

@@ -1,0 +1,115 @@
+// Where links lead. A web address that the page opens in a new window goes to
+// the user's browser, never into the shell; an address the engine cannot show
+// (mailto:, tel: ...) goes to the desktop's handler and the page stays; a popup
+// the page opens from script with window features becomes a window of its own
+// (wkg_popup_window.cpp). The main window's own navigations stay in it.
+
+#include "gtk/wkg_links.hpp"
+
+#include "gtk/wkg_popup_window.hpp"
+#include "webshell/launch_environment.hpp"
+
+#include <gio/gio.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace webshell {
+namespace {
+
+std::string_view scheme_of(const char* uri)
+{
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    // g_uri_peek_scheme hands back an interned, lower-case string.
+    return scheme ? std::string_view(scheme) : std::string_view();
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    const std::string_view asset_scheme = static_cast<const LinkRouting*>(data)->asset_scheme;
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!new_window && engine_shows(uri, asset_scheme)) return FALSE;
+    if (new_window && !is_web_address(uri) && engine_shows(uri, asset_scheme)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    open_outside(uri, webkit_navigation_action_is_user_gesture(action));
+    return TRUE;
+}
+
+// The menu's "Open Link in New Window" would make a window with no user
+// gesture and no features: it becomes an item that hands the link to the
+// user's browser, which the click on the menu entitles.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
+{
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    if (!link || !is_web_address(link)) return FALSE;
+    GList* items = webkit_context_menu_get_items(menu);
+    for (guint position = 0; items; items = items->next, ++position) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(items->data);
+        if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
+            continue;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        const std::string label = gtk_action_get_label(webkit_context_menu_item_get_action(item));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GSimpleAction* action = g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING);
+        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* uri, gpointer) {
+            open_outside(g_variant_get_string(uri, nullptr), true);
+        }), nullptr);
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(menu,
+                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(),
+                                                                             g_variant_new_string(link)),
+                                   static_cast<gint>(position));
+        g_object_unref(action);
+        break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void open_outside(const char* uri, bool user_gesture)
+{
+    // Only on the user's word: a page must not start programs on its own.
+    if (!uri || !user_gesture) return;
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
+    g_app_info_launch_default_for_uri(uri, launch, nullptr);
+    g_object_unref(launch);
+}
+
+bool is_web_address(const char* uri)
+{
+    const auto scheme = scheme_of(uri);
+    return scheme == "http" || scheme == "https";
+}
+
+bool engine_shows(const char* uri, std::string_view asset_scheme)
+{
+    const std::array<std::string_view, 7> shown{"http", "https", "about", "data", "blob", "file", asset_scheme};
+    const auto scheme = scheme_of(uri);
+    if (scheme.empty()) return true;
+    for (const auto name : shown)
+        if (scheme == name) return true;
+    return false;
+}
+
+void route_links(const LinkRouting& routing, WebKitWebView* view)
+{
+    auto* data = const_cast<LinkRouting*>(&routing);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+        return open_popup(*static_cast<const LinkRouting*>(data), view, action);
+    }), data);
+}
+
+} // namespace webshell

@@ -1,0 +1,52 @@
+#pragma once
+// The answering edge of one page call: it answers exactly once, and a call
+// dropped without an answer is answered with an internal error. Answers go out
+// on the loop thread; the last reference may go on any thread.
+
+#include "glib/main_queue.hpp"
+#include "gtk/wkg_views.hpp"
+
+#include "webshell/outcome.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace webshell {
+
+inline constexpr const char* unanswered_call_text = "internal error: the call was dropped unanswered";
+
+class PendingCall {
+public:
+    PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin, MainQueue& queue);
+    ~PendingCall();
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+
+    // Loop thread. Only the first answer counts.
+    void answer(const Outcome& outcome, std::uint64_t stream_lines = 0);
+    // Another part finished the request (an event stream); nothing more is owed.
+    void answered_elsewhere() { answered_ = true; }
+
+    // The calling document, once the call has been admitted.
+    void admit(std::string command, DocumentLife document);
+    bool caller_present() const { return document_ && document_->load(); }
+
+    WebKitURISchemeRequest* request() const { return request_; }
+    WebKitWebView* view() const { return view_; } // compared, never dereferenced after the call was judged
+    const std::string& origin() const { return origin_; }
+    const std::string& command() const { return command_; }
+
+private:
+    WebKitURISchemeRequest* request_; // owned reference
+    WebKitWebView* view_;
+    std::string origin_;
+    std::string command_;
+    DocumentLife document_;
+    MainQueue& queue_;
+    bool answered_ = false;
+};
+
+} // namespace webshell

@@ -1,0 +1,98 @@
+#include "gtk/wkg_view_commands.hpp"
+
+#include "core/download_origin.hpp"
+
+#include "webshell/arguments.hpp"
+#include "webshell/policy.hpp"
+
+#include <glib.h>
+
+namespace webshell {
+namespace {
+
+// Event names are short printable words such as "app://progress".
+bool valid_event_name(std::string_view name)
+{
+    if (name.empty() || name.size() > 256) return false;
+    for (char c : name)
+        if (!g_ascii_isalnum(c) && c != '-' && c != '_' && c != '.' && c != ':' && c != '/') return false;
+    return true;
+}
+
+Taken<std::string> take_event_name(const Json& args, std::string_view command)
+{
+    auto name = take_string(args, command, "event");
+    if (name && !valid_event_name(*name))
+        return std::unexpected(argument_error(command, "event", "event names are 1 to 256 letters, digits or -_.:/"));
+    return name;
+}
+
+Taken<std::uint64_t> take_id(const Json& args, std::string_view command, std::string_view key)
+{
+    auto id = take_optional_u64(args, command, key);
+    if (!id) return std::unexpected(id.error());
+    if (!*id)
+        return std::unexpected(missing_key_error(command, key));
+    return **id;
+}
+
+Outcome listen(CallChannel& calls, const ViewCaller& caller, const Json& args)
+{
+    auto event = take_event_name(args, "event.listen");
+    if (!event) return Outcome::error(event.error());
+    auto stream = take_string(args, "event.listen", "stream");
+    if (!stream) return Outcome::error(stream.error());
+    auto id = calls.streams.listen(*stream, caller.view, caller.origin, *event);
+    if (!id) return Outcome::error(id.error());
+    return Outcome::result(*id);
+}
+
+Outcome unlisten(CallChannel& calls, const ViewCaller& caller, std::string_view command, std::string_view key,
+                 const Json& args)
+{
+    auto id = take_id(args, command, key);
+    if (!id) return Outcome::error(id.error());
+    if (!calls.streams.unlisten(*id, caller.view, caller.origin)) return Outcome::error("unknown listener");
+    return Outcome::result(nullptr);
+}
+
+Outcome emit(CallChannel& calls, const Json& args)
+{
+    auto event = take_event_name(args, "event.emit");
+    if (!event) return Outcome::error(event.error());
+    // A page must not pass for the application to its listeners.
+    for (const auto& prefix : calls.native_event_prefixes)
+        if (event->starts_with(prefix)) return Outcome::error("event " + *event + " is emitted only by the application");
+    auto payload = args.find("payload");
+    calls.app->emit(*event, payload == args.end() ? Json(nullptr) : *payload);
+    return Outcome::result(nullptr);
+}
+
+} // namespace
+
+std::optional<Outcome> run_view_command(CallChannel& calls, const ViewCaller& caller, std::string_view command,
+                                        const Json& args)
+{
+    if (command == "window.label") return Outcome::result(caller.entry->window_label);
+    if (command == "window.title") {
+        const char* title = gtk_window_get_title(caller.entry->window);
+        return Outcome::result(std::string(title ? title : ""));
+    }
+    if (command == "window.is_maximized") return Outcome::result(static_cast<bool>(gtk_window_is_maximized(caller.entry->window)));
+    if (command == "webview.label") return Outcome::result(caller.entry->webview_label);
+    if (command == "webview.url") {
+        // The full address may hold secrets of the top document (a token in its
+        // fragment): only a frame of that document's own origin reads it.
+        const char* uri = webkit_web_view_get_uri(caller.view);
+        if (!uri || !same_origin(caller.origin, origin_of_address(uri)))
+            return Outcome::error("webview.url is answered only to the top document's origin");
+        return Outcome::result(std::string(uri));
+    }
+    if (command == "event.listen") return listen(calls, caller, args);
+    if (command == "event.unlisten") return unlisten(calls, caller, command, "id", args);
+    if (command == "resources.close") return unlisten(calls, caller, command, "rid", args);
+    if (command == "event.emit") return emit(calls, args);
+    return std::nullopt;
+}
+
+} // namespace webshell

@@ -1,0 +1,48 @@
+#include "gtk/wkg_views.hpp"
+
+#include "core/callback_guard.hpp"
+
+namespace webshell {
+
+const ViewEntry* Views::entry(WebKitWebView* view) const
+{
+    auto found = views_.find(view);
+    return found == views_.end() ? nullptr : &found->second;
+}
+
+void Views::add(WebKitWebView* view, ViewEntry entry)
+{
+    views_.emplace(view, std::move(entry));
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        guard_callback("load-changed", [&] {
+            auto& views = static_cast<Views*>(data)->views_;
+            auto found = views.find(view);
+            if (found == views.end()) return;
+            // Calls of the page that was shown until now lose their caller.
+            found->second.document->store(false);
+            found->second.document = std::make_shared<std::atomic<bool>>(true);
+        });
+    }), this);
+}
+
+void Views::forget(WebKitWebView* view)
+{
+    forgetting_(view);
+    if (auto entry = views_.find(view); entry != views_.end()) entry->second.document->store(false);
+    views_.erase(view);
+}
+
+WebKitWebView* Views::view_in(GtkWindow* window) const
+{
+    for (const auto& [view, entry] : views_)
+        if (entry.window == window) return view;
+    return nullptr;
+}
+
+void Views::remove_window(std::string_view label)
+{
+    if (auto found = windows_.find(label); found != windows_.end()) windows_.erase(found);
+}
+
+} // namespace webshell
