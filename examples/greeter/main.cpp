@@ -6,7 +6,8 @@ int main()
 {
     webshell::Builder builder;
     builder.setup(&greeter::open_window).dispatch(&greeter::dispatch);
-    const std::string error = builder.run(greeter::app_context());
-    std::fprintf(stderr, "greeter: %s\n", error.c_str());
+    const auto ran = builder.run(greeter::app_context());
+    if (ran) return *ran;
+    std::fprintf(stderr, "greeter: %s\n", ran.error().message.c_str());
     return 1;
 }

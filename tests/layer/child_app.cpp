@@ -84,8 +84,12 @@ ContextData& build_context(const ChildApp& app)
             }
             return dispatch ? dispatch(handle, command, args) : std::nullopt;
         });
-    const std::string reason = builder.run(context);
-    std::fprintf(stderr, "the application did not start: %s\n", reason.c_str());
+    const auto ran = builder.run(context);
+    if (ran) {
+        std::fflush(nullptr);
+        _exit(*ran);
+    }
+    std::fprintf(stderr, "the application did not start: %s\n", ran.error().message.c_str());
     std::fflush(nullptr);
     _exit(99);
 }

@@ -124,8 +124,8 @@ TEST(GreeterExample, ItsPageReachesItsCommandAndItsPolicyRefusesTheRest)
             scenario->wait_for_greeting();
             return {};
         });
-        const std::string reason = builder.run(greeter::app_context());
-        std::fprintf(stderr, "the greeter did not start: %s\n", reason.c_str());
+        const auto ran = builder.run(greeter::app_context());
+        if (!ran) std::fprintf(stderr, "the greeter did not start: %s\n", ran.error().message.c_str());
     });
     ASSERT_TRUE(status.has_value()) << "the greeter did not end: a call was never answered";
     EXPECT_EQ(*status, 0);
@@ -156,10 +156,12 @@ TEST(GreeterExample, PageNamesThatCannotServeStopTheStartWithTheReason)
             context.page_names = row.names;
             webshell::Builder builder;
             builder.setup(&greeter::open_window).dispatch(&greeter::dispatch);
-            const std::string reason = builder.run(context);
-            std::fprintf(stderr, "the greeter did not start: %s\n", reason.c_str());
+            const auto ran = builder.run(context);
+            const bool refused = !ran && ran.error().code == webshell::ErrorCode::invalid_page_names &&
+                                 ran.error().message == row.reason;
+            if (!ran) std::fprintf(stderr, "the greeter did not start: %s\n", ran.error().message.c_str());
             std::fflush(nullptr);
-            _exit(reason == row.reason ? 0 : 1);
+            _exit(refused ? 0 : 1);
         }, std::chrono::seconds(20));
         ASSERT_TRUE(status.has_value()) << "started with names that cannot serve: " << row.reason;
         EXPECT_EQ(*status, 0) << row.reason;

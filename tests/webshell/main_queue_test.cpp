@@ -4,7 +4,9 @@
 // once and the task must run later, on the thread that runs the context.
 
 // The queue is private to the web-view layer; this test drives it directly.
-#include "glib/main_queue.hpp"
+#include "core/main_queue.hpp"
+
+#include <glib.h>
 
 #include <gtest/gtest.h>
 

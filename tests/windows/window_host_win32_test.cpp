@@ -1,4 +1,4 @@
-#include "win32/w32_main_queue.hpp"
+#include "core/main_queue.hpp"
 #include "win32/w32_window.hpp"
 
 #include <gtest/gtest.h>

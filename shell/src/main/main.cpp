@@ -61,6 +61,7 @@ int main()
     builder.base64_arguments(kelva::base64_arguments(), std::string(kelva::base64_skipped));
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
     const webshell::AppContext& context = materialise_context();
-    const std::string error = builder.run(context);
-    kelva::fatal("error while running kelva desktop shell", error);
+    const auto ran = builder.run(context);
+    if (!ran) kelva::fatal("error while running kelva desktop shell", ran.error().message);
+    return *ran;
 }

@@ -4,6 +4,7 @@
 #include "webshell/app.hpp"
 #include "webshell/app_context.hpp"
 #include "webshell/base64_arguments.hpp"
+#include "webshell/error.hpp"
 
 #include <expected>
 #include <functional>
@@ -41,10 +42,11 @@ public:
     // For measurements: the moment each page has loaded, as the engine reports it.
     Builder& on_load_finished(LoadObserver observer);
 
-    // Does not come back while the application runs: the process ends through
-    // the exit path. Comes back only with the reason the application could not
-    // start, such as page names (context.page_names) that cannot serve.
-    std::string run(const AppContext& context);
+    // Runs the event loop until the last window closes or App::exit is asked,
+    // and comes back with the exit code (0 on close); a second instance comes
+    // back with 0 once it has handed over to the first. An error when the
+    // application could not start.
+    std::expected<int, Error> run(const AppContext& context);
 
 private:
     SetupStep setup_;

@@ -2,7 +2,7 @@
 #include "webshell/builder.hpp"
 
 #include "core/callback_guard.hpp"
-#include "glib/main_queue.hpp"
+#include "core/main_queue.hpp"
 #include "gtk/gtk_background.hpp"
 #include "gtk/gtk_keys.hpp"
 #include "gtk/gtk_scrollbars.hpp"
@@ -200,41 +200,10 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     return {};
 }
 
-Builder& Builder::setup(SetupStep step)
-{
-    setup_ = std::move(step);
-    return *this;
-}
-
-Builder& Builder::dispatch(CommandDispatch dispatch)
-{
-    dispatch_ = std::move(dispatch);
-    return *this;
-}
-
-Builder& Builder::base64_arguments(Base64Arguments declared, std::string skipped)
-{
-    base64_arguments_ = std::move(declared);
-    base64_skipped_ = std::move(skipped);
-    return *this;
-}
-
-Builder& Builder::native_event_prefix(std::string prefix)
-{
-    native_event_prefixes_.push_back(std::move(prefix));
-    return *this;
-}
-
-Builder& Builder::on_load_finished(LoadObserver observer)
-{
-    load_finished_ = std::move(observer);
-    return *this;
-}
-
-std::string Builder::run(const AppContext& context)
+std::expected<int, Error> Builder::run(const AppContext& context)
 {
     // Before anything starts: the names go into scripts and scheme registrations.
-    if (auto problem = page_names_problem(context.page_names)) return "invalid page names: " + *problem;
+    if (auto problem = page_names_problem(context.page_names)) return std::unexpected(Error{ErrorCode::invalid_page_names, "invalid page names: " + *problem});
 
     const std::string identifier(context.identity.identifier);
     // The window's WM_CLASS and application id follow the program name.
@@ -243,7 +212,7 @@ std::string Builder::run(const AppContext& context)
     g_set_application_name(std::string(context.identity.name).c_str());
     const bool paint_in_software = !has_gpu_render_node("/dev/dri");
     if (paint_in_software) skip_gl_set_up();
-    if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error{ErrorCode::no_display, "cannot open the display"});
     gdk_set_program_class(identifier.c_str());
     use_classic_scrollbars();
 
@@ -281,7 +250,7 @@ std::string Builder::run(const AppContext& context)
     state.loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(state.loop);
     state.loop_running = false;
-    if (state.setup_error) return *state.setup_error;
+    if (state.setup_error) return std::unexpected(Error{ErrorCode::setup_failed, *state.setup_error});
 
     // Clean-up: close the views so that their web processes end with us.
     while (GtkWindow* window = state.views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));

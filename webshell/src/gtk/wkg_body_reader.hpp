@@ -3,7 +3,7 @@
 // that bodies hold at once; a body past the budget waits, it is not dropped.
 
 #include "core/body_budget.hpp"
-#include "glib/main_queue.hpp"
+#include "core/main_queue.hpp"
 
 #include <gio/gio.h>
 

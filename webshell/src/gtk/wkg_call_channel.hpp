@@ -2,7 +2,7 @@
 // The one gate of every page call, and what serving calls needs: it lives as
 // long as the application.
 
-#include "glib/main_queue.hpp"
+#include "core/main_queue.hpp"
 #include "core/serial_worker.hpp"
 #include "gtk/wkg_body_reader.hpp"
 #include "gtk/wkg_event_streams.hpp"

@@ -3,7 +3,7 @@
 // dropped without an answer is answered with an internal error. Answers go out
 // on the loop thread; the last reference may go on any thread.
 
-#include "glib/main_queue.hpp"
+#include "core/main_queue.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include "webshell/outcome.hpp"

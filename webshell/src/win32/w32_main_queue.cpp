@@ -1,4 +1,6 @@
-#include "win32/w32_main_queue.hpp"
+#include "core/main_queue.hpp"
+
+#include <windows.h>
 
 #include <utility>
 
@@ -23,60 +25,47 @@ void register_class()
 
 } // namespace
 
-MainQueue::MainQueue()
+// One message-only window of the UI thread; one message wakes it per batch.
+struct MainQueue::Wakeup {
+    HWND window = nullptr;
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        if (message == wake_message) {
+            if (auto* queue = reinterpret_cast<MainQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA))) queue->drain();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+MainQueue::MainQueue() : wakeup_(std::make_unique<Wakeup>())
 {
     register_class();
-    window_ = CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window_ != nullptr) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainQueue::procedure));
+    HWND window =
+        CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Wakeup::procedure));
     }
+    wakeup_->window = window;
 }
 
 MainQueue::~MainQueue()
 {
     HWND window;
     {
-        std::lock_guard guard(mutex_);
-        window = std::exchange(window_, nullptr);
+        std::lock_guard lock(mutex_);
+        window = std::exchange(wakeup_->window, nullptr);
     }
     if (window != nullptr) DestroyWindow(window);
 }
 
-bool MainQueue::post(std::function<void()> task)
+bool MainQueue::schedule_wakeup()
 {
-    std::lock_guard guard(mutex_);
-    if (window_ == nullptr) return false;
-    tasks_.push_back(std::move(task));
-    if (!scheduled_) {
-        if (!PostMessageW(window_, wake_message, 0, 0)) {
-            tasks_.pop_back();
-            return false;
-        }
-        scheduled_ = true;
-    }
-    return true;
+    return wakeup_->window != nullptr && PostMessageW(wakeup_->window, wake_message, 0, 0);
 }
 
-void MainQueue::drain()
-{
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard guard(mutex_);
-        batch.swap(tasks_);
-        scheduled_ = false;
-    }
-    // Tasks may post again; those wait for the next message.
-    for (auto& task : batch) task();
-}
-
-LRESULT CALLBACK MainQueue::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == wake_message) {
-        if (auto* queue = reinterpret_cast<MainQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA))) queue->drain();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
+void MainQueue::wakeup_arrived() {}
 
 } // namespace webshell
