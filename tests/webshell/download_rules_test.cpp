@@ -95,9 +95,9 @@ TEST(DownloadName, VariantsAndPartialNamesFitTheLimitToo)
 
     // The partial's own start is cut, so that a name that fits can always be written.
     EXPECT_EQ(webshell::partial_file_name("report.pdf", "0123abcd", 255), ".report.pdf.0123abcd.part");
-    const std::string partial = webshell::partial_file_name(times(121, fa) + ".pdf", "0123abcd", 255);
-    EXPECT_EQ(partial, "." + times(120, fa) + ".0123abcd.part");
-    EXPECT_EQ(partial.size(), 255u);
+    const std::string partial = webshell::partial_file_name(times(121, fa) + ".pdf", "0123abcd", 244);
+    EXPECT_EQ(partial, "." + times(114, fa) + ".0123abcd.part");
+    EXPECT_EQ(partial.size(), 243u);
 }
 
 TEST(DownloadOrigin, OriginsOfAddresses)

@@ -93,12 +93,14 @@ std::string partial_name_for(const std::string& chosen)
     gchar* folder = g_path_get_dirname(chosen.c_str());
     gchar* base = g_path_get_basename(chosen.c_str());
     const std::size_t name_max = file_name_max(folder);
+    // The engine writes under "<destination>.wkdownload" until the end.
+    constexpr std::size_t engine_suffix = sizeof ".wkdownload" - 1;
     std::string partial;
     int error = std::strlen(base) > name_max ? ENAMETOOLONG : EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         char tag[9];
         std::snprintf(tag, sizeof tag, "%08x", g_random_int());
-        gchar* path = g_build_filename(folder, partial_file_name(base, tag, name_max).c_str(), nullptr);
+        gchar* path = g_build_filename(folder, partial_file_name(base, tag, name_max > engine_suffix ? name_max - engine_suffix : 0).c_str(), nullptr);
         struct stat status {};
         if (::lstat(path, &status) != 0) error = errno == ENOENT ? 0 : errno;
         if (error == 0) partial = path;
