@@ -64,8 +64,10 @@ std::string place_each_case()
         {"a name that appeared meanwhile, and its first variant", "clash.pdf",
          {{"clash.pdf", "mine\n"}, {"clash (1).pdf", "older\n"}}, false, "clash (2).pdf"},
         {"a name the user agreed to replace", "mine.txt", {{"mine.txt", "mine\n"}}, true, "mine.txt"},
-        {"a taken name of 255 bytes", long_name, {{long_name, "mine\n"}}, false, "x" + times(123, "\xD9\x81") + " (1).pdf"},
-        {"a name taken by a link to nowhere", "link.pdf", {{"link.pdf", "-> /nonexistent/created"}}, false, "link (1).pdf"},
+        {"a taken name of 255 bytes", long_name, {{long_name, "mine\n"}}, false,
+         "x" + times(123, "\xD9\x81") + " (1).pdf"},
+        {"a name taken by a link to nowhere", "link.pdf", {{"link.pdf", "-> /nonexistent/created"}}, false,
+         "link (1).pdf"},
         {"a name taken by a directory", "dir.pdf", {{"dir.pdf", "dir"}}, false, "dir (1).pdf"},
     };
     std::string failures;
@@ -85,8 +87,10 @@ std::string place_each_case()
         const auto placed = webshell::place_download(partial, folder / row.chosen, row.replace);
         auto expected = row.there;
         expected[row.saved] = finished;
-        if (!placed || *placed != (folder / row.saved).string())
-            failures += std::string(row.what) + ": placed at " + (placed ? *placed : "error " + std::to_string(placed.error())) + "\n";
+        if (!placed || *placed != (folder / row.saved).string()) {
+            const std::string where = placed ? *placed : "error " + std::to_string(placed.error());
+            failures += std::string(row.what) + ": placed at " + where + "\n";
+        }
         if (contents(folder) != expected) failures += std::string(row.what) + ": the folder holds something else\n";
         if (fs::exists("/nonexistent/created")) failures += std::string(row.what) + ": followed the link\n";
     }
@@ -157,7 +161,8 @@ TEST(DownloadPlacement, TheSameWithoutNoReplaceRenameAndHardLinks)
     ::close(report[1]);
     std::string failures;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        failures.append(buffer, static_cast<std::size_t>(got));
     ::close(report[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

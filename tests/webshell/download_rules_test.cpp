@@ -91,7 +91,8 @@ TEST(DownloadName, VariantsAndPartialNamesFitTheLimitToo)
         {"README", 3, "README (3)"},
         {"x" + times(125, fa) + ".pdf", 1, "x" + times(123, fa) + " (1).pdf"},
     };
-    for (const auto& row : variants) EXPECT_EQ(webshell::numbered_file_name(row.name, row.n, 255), row.numbered) << row.name;
+    for (const auto& row : variants)
+        EXPECT_EQ(webshell::numbered_file_name(row.name, row.n, 255), row.numbered) << row.name;
 
     // The partial's own start is cut, so that a name that fits can always be written.
     EXPECT_EQ(webshell::partial_file_name("report.pdf", "0123abcd", 255), ".report.pdf.0123abcd.part");

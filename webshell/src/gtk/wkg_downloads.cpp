@@ -95,12 +95,13 @@ std::string partial_name_for(const std::string& chosen)
     const std::size_t name_max = file_name_max(folder);
     // The engine writes under "<destination>.wkdownload" until the end.
     constexpr std::size_t engine_suffix = sizeof ".wkdownload" - 1;
+    const std::size_t room = name_max > engine_suffix ? name_max - engine_suffix : 0;
     std::string partial;
     int error = std::strlen(base) > name_max ? ENAMETOOLONG : EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         char tag[9];
         std::snprintf(tag, sizeof tag, "%08x", g_random_int());
-        gchar* path = g_build_filename(folder, partial_file_name(base, tag, name_max > engine_suffix ? name_max - engine_suffix : 0).c_str(), nullptr);
+        gchar* path = g_build_filename(folder, partial_file_name(base, tag, room).c_str(), nullptr);
         struct stat status {};
         if (::lstat(path, &status) != 0) error = errno == ENOENT ? 0 : errno;
         if (error == 0) partial = path;
@@ -148,8 +149,8 @@ void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog
         const int error = errno;
         webkit_download_cancel(download);
         if (chosen)
-            tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR, not_downloaded_text(display_name(chosen)),
-                 g_strerror(error));
+            tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR,
+                 not_downloaded_text(display_name(chosen)), g_strerror(error));
     } else {
         // The dialog asked before it let an existing name through.
         auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,
@@ -173,9 +174,9 @@ void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* sugge
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     const std::string folder = download_folder();
+    const std::string proposed = proposed_download_name(suggested ? suggested : "", file_name_max(folder));
     gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-    gtk_file_chooser_set_current_name(chooser,
-                                      proposed_download_name(suggested ? suggested : "", file_name_max(folder)).c_str());
+    gtk_file_chooser_set_current_name(chooser, proposed.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
     struct Pending {
