@@ -99,9 +99,18 @@ std::string place_each_case()
     TempDirectory scratch;
     const fs::path partial = scratch.path() / ".partial";
     support::write_file(partial, finished);
-    const auto placed = webshell::place_download(partial, scratch.path() / "gone" / "report.pdf", false);
+    auto placed = webshell::place_download(partial, scratch.path() / "gone" / "report.pdf", false);
     if (placed || placed.error() != ENOENT) failures += "into a missing folder: not the folder's error\n";
     if (support::read_file(partial) != finished) failures += "into a missing folder: the data is gone\n";
+
+    // The same when the name and every variant tried are taken.
+    support::write_file(scratch.path() / "full.txt", "mine\n");
+    for (int n = 1; n <= 100; ++n)
+        support::write_file(scratch.path() / ("full (" + std::to_string(n) + ").txt"), "mine\n");
+    placed = webshell::place_download(partial, scratch.path() / "full.txt", false);
+    if (placed || placed.error() != EEXIST) failures += "every name taken: not EEXIST\n";
+    if (support::read_file(partial) != finished) failures += "every name taken: the data is gone\n";
+    if (contents(scratch.path()).size() != 102) failures += "every name taken: the folder changed\n";
     return failures;
 }
 
