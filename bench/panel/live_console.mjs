@@ -106,12 +106,13 @@ window.consolePanes = (() => {
     return el('div', { className: 'pane' }, [el('h3', { textContent: 'Journal' }), list]);
   }
 
-  // A hidden tool: open, fed by its channel, never shown.
+  // A hidden tool: open, fed by its channel, never shown, waiting for its data too.
   function quiet(title) {
-    return (on) => {
+    return (on, patterns) => {
       const count = el('span', { textContent: '0' });
       on((message) => { count.textContent = String(message.seq); });
-      return el('div', { className: 'pane' }, [el('h3', { textContent: title }), count]);
+      const waiting = patterns.has('spinners') ? [el('p', {}, ['Loading', ...spinners(2)])] : [];
+      return el('div', { className: 'pane' }, [el('h3', { textContent: title }), count, ...waiting]);
     };
   }
 
