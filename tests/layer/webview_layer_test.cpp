@@ -9,6 +9,8 @@
 #include "gtk/wkg_body_reader.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <gio/gunixinputstream.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +153,54 @@ TEST_F(LayerTest, ACommandThatThrowsIsAnsweredAndTheNextCallsStillAre)
             if (command == "throws") throw std::runtime_error("a command failed");
             if (command == "throws_other") throw 42;
             if (command == "fine") return Outcome::result(7);
+            return std::nullopt;
+        };
+        return app;
+    });
+}
+
+// Puts the calling thread on `cpu`, and below every ordinary thread there when `idle`.
+bool run_on(int cpu, bool idle)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
+    const sched_param priority{};
+    return !idle || pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority) == 0;
+}
+
+// The command thread held back: on the loop thread's processor and at idle
+// priority, it runs on only while the loop thread waits, so each call's answer
+// has gone out before the command thread lets go of the task that posted it.
+// What that task still holds must be safe to drop there (the layer asserts
+// that a call's engine objects go on the loop thread).
+TEST_F(LayerTest, CallsAnsweredBeforeTheCommandThreadLetsGoAreReleasedOnTheLoopThread)
+{
+    expect_success([] {
+        ChildApp app;
+        app.pages = {{"/main.html", page(R"(
+            (async () => {
+              await shell.invoke('hold_back_command_thread');
+              const seen = [];
+              for (let n = 0; n < 20; n += 1) seen.push(await shell.invoke('echo', { n }));
+              report(seen.every((value, n) => value === n), JSON.stringify(seen));
+            })().catch((error) => report(false, error));)")}};
+        app.windows = {{"main", "main.html"}};
+        app.commands = {"hold_back_command_thread", "echo"};
+        app.dispatch = [](webshell::AppHandle&, std::string_view command, const Json& args) -> std::optional<Outcome> {
+            if (command == "hold_back_command_thread") {
+                auto cpu = std::make_shared<std::atomic<int>>(-1);
+                auto pinned = std::make_shared<Flag>();
+                layer_test::on_loop([cpu, pinned] {
+                    if (const int here = sched_getcpu(); here >= 0 && run_on(here, false)) *cpu = here;
+                    pinned->raise();
+                });
+                if (!pinned->wait(10s) || *cpu < 0 || !run_on(*cpu, true))
+                    return Outcome::error("the threads could not be placed");
+                return null();
+            }
+            if (command == "echo") return Outcome::result(args.value("n", -1));
             return std::nullopt;
         };
         return app;
