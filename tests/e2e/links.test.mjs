@@ -55,7 +55,8 @@ const linksPage = `<!doctype html><html><head><meta charset="utf-8"><title>links
 </script></head><body>${Object.values(links).join('\n')}</body></html>`;
 
 // The popup tells its opener what it has and what a call got; on the opener's
-// word it names its document, goes to an address or closes itself.
+// word it names its document, goes to an address or closes itself. All of it
+// is a link into the call scheme.
 const popupPage = `<!doctype html><html><head><meta charset="utf-8"><title>sign in</title><script>
 const load = String(Math.random());
 (async () => {
@@ -69,7 +70,8 @@ addEventListener('message', (event) => {
   if (event.data === 'who') event.source.postMessage({ from: 'popup', load }, '*');
   if (event.data?.go) location.href = event.data.go;
 });
-</script></head><body>signing in</body></html>`;
+</script><style>html, body { margin: 0; height: 100%; } a { display: block; height: 100%; }</style></head>
+<body><a href="kelva-ipc://localhost/app.version">signing in</a></body></html>`;
 
 const html = (body) => (request, response) => {
   response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
@@ -96,7 +98,8 @@ before(async () => {
   const scratch = teardown.add(await scratchDirectory('kelva-e2e-links-'));
   log = scratch.path('handled.log');
   const profile = teardown.add(await makeProfile());
-  await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel', 'x-launch-demo'], log);
+  // Even were the call scheme a program's, a page could not start it.
+  await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel', 'x-launch-demo', 'kelva-ipc'], log);
   // The stand-in also keeps the environment it was started with, before it records its run.
   handlerEnvironment = scratch.path('handler.env');
   await writeFile(path.join(profile.bin, 'stand-in-handler'),
@@ -300,10 +303,14 @@ describe('a popup window, as every other view', () => {
     assert.ok(await popupDocument(), 'the popup answers');
   });
 
-  it('refuses a navigation into the call scheme', async () => {
+  it("refuses a navigation into the call scheme, the user's click or a script's", async () => {
     const shown = await popupDocument();
+    const runs = (await recordedRuns(log)).length;
+    await clickAt(display, popup, 100, 100);
     await shell.session.execute("window.popup.postMessage({ go: 'kelva-ipc://localhost/app.version' }, '*')");
     await sleep(1000);
+    assert.deepEqual(await otherWindows(display, shell.pid, [window], { count: 2, timeoutMs: 0 }), [popup], 'no dialog');
+    assert.equal((await recordedRuns(log)).length, runs, 'nothing started');
     assert.equal(await popupDocument(), shown, 'the same document');
   });
 
