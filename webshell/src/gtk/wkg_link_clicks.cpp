@@ -62,16 +62,17 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 
 } // namespace
 
-void LinkClicks::record(std::string origin, std::string address, Clock::time_point now)
+void LinkClicks::record(std::string origin, std::string address)
 {
+    const auto now = Clock::now();
     forget_old(now);
     if (clicks_.size() == kept_clicks) clicks_.pop_front();
     clicks_.push_back(Click{std::move(origin), std::move(address), now});
 }
 
-std::optional<std::string> LinkClicks::take(std::string_view address, Clock::time_point now)
+std::optional<std::string> LinkClicks::take(std::string_view address)
 {
-    forget_old(now);
+    forget_old(Clock::now());
     for (auto click = clicks_.rbegin(); click != clicks_.rend(); ++click) {
         if (click->address != address) continue;
         std::string origin = std::move(click->origin);

@@ -20,10 +20,10 @@ class LinkClicks {
 public:
     using Clock = std::chrono::steady_clock;
 
-    void record(std::string origin, std::string address, Clock::time_point now = Clock::now());
+    void record(std::string origin, std::string address);
     // The origin of the frame whose link to `address` the user clicked just
     // now, once: the click is used up by the navigation it made.
-    std::optional<std::string> take(std::string_view address, Clock::time_point now = Clock::now());
+    std::optional<std::string> take(std::string_view address);
 
 private:
     struct Click {
