@@ -3,6 +3,9 @@
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
 #include "main/setup_step.hpp"
+#ifdef _WIN32
+#include "main/web_runtime_missing.hpp"
+#endif
 #include "update/base64.hpp"
 #include "update/progress.hpp"
 
@@ -62,6 +65,9 @@ int main()
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
     const webshell::AppContext& context = materialise_context();
     const auto ran = builder.run(context);
+#ifdef _WIN32
+    if (!ran && ran.error().code == webshell::ErrorCode::web_runtime_missing) return kelva::report_missing_web_runtime();
+#endif
     if (!ran) kelva::fatal("error while running kelva desktop shell", ran.error().message);
     return *ran;
 }

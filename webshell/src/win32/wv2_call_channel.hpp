@@ -1,0 +1,42 @@
+#pragma once
+// The call scheme's requests as the runtime hands them over: judged by the
+// call gate from the engine's Origin header and the calling view's window,
+// before the body is read; answered at once, or through the request's
+// deferral once the command ran (on the UI thread, where the runtime wants
+// deferrals completed).
+
+#include "core/main_queue.hpp"
+#include "core/serial_worker.hpp"
+
+#include "webshell/app_context.hpp"
+#include "webshell/app_handle.hpp"
+#include "webshell/base64_arguments.hpp"
+#include "webshell/builder.hpp"
+
+#include <WebView2.h>
+
+#include <string>
+#include <string_view>
+
+namespace webshell {
+
+struct CallChannel {
+    CallChannel(const AppContext& context, MainQueue& main_queue) : context(context), main_queue(main_queue) {}
+    CallChannel(const CallChannel&) = delete;
+    CallChannel& operator=(const CallChannel&) = delete;
+
+    const AppContext& context;
+    MainQueue& main_queue;
+    AppHandle* app = nullptr; // what program commands are handed
+    CommandDispatch dispatch;
+    Base64Arguments base64_arguments;
+    SerialWorker worker; // last: its thread ends before the rest goes
+};
+
+// Serves one request of the call scheme made by a view of the window
+// `window_label` (empty: a view of no window of ours). `environment` makes
+// the responses. UI thread only.
+HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
+                   ICoreWebView2WebResourceRequestedEventArgs* args, std::string_view window_label);
+
+} // namespace webshell
