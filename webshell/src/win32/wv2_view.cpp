@@ -47,12 +47,6 @@ std::string uri_of(ICoreWebView2NavigationStartingEventArgs* args)
     return narrow(take_com_string(uri));
 }
 
-HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame)
-{
-    if (navigation_refused(names, uri_of(args), top_frame)) args->put_Cancel(TRUE);
-    return S_OK;
-}
-
 // The embedded assets, which no other page may frame.
 HRESULT serve_asset(const AppContext& context, ICoreWebView2Environment* environment,
                     ICoreWebView2WebResourceRequestedEventArgs* args)
@@ -87,6 +81,12 @@ bool has_scheme(const std::string& uri, std::string_view scheme)
 }
 
 } // namespace
+
+HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame)
+{
+    if (navigation_refused(names, uri_of(args), top_frame)) args->put_Cancel(TRUE);
+    return S_OK;
+}
 
 std::string top_frame_only(const std::string& source)
 {

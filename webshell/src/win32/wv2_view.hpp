@@ -29,6 +29,9 @@ ViewPlan plan_view(const AppContext& context, const WindowOptions& options, cons
 // any page script, so a page cannot change what it compares.
 std::string top_frame_only(const std::string& source);
 
+// Cancels a navigation of a top frame (or of a child frame) that the call gate refuses.
+HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame);
+
 // Sets `webview` up by `plan` and navigates once every script was registered
 // (their completions awaited). `failed` runs when a registration fails.
 HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment, CallChannel& calls,

@@ -1,0 +1,268 @@
+// The binding to the system web view, driven under Wine through the vendor
+// header's interfaces: fakes stand in for the runtime's objects, and the
+// runtime's side of our own COM objects is called through their vtables.
+
+#include "main/generated_context.hpp"
+#include "win32/w32_scheme_origins.hpp"
+#include "win32/w32_user_data_folder.hpp"
+#include "win32/wv2_call_channel.hpp"
+#include "win32/wv2_environment_options.hpp"
+#include "win32/wv2_view.hpp"
+#include "windows_test_support.hpp"
+#include "wv2_fakes.hpp"
+
+#include "webshell/call_request.hpp"
+#include "webshell/policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using kelva::test::FakeEnvironment;
+using kelva::test::FakeRequestedArgs;
+using webshell::ComPtr;
+
+const webshell::AppContext& context() { return kelva::generated::app_context(); }
+
+std::vector<std::wstring> registered_origins(ICoreWebView2CustomSchemeRegistration* registration)
+{
+    UINT32 count = 0;
+    LPWSTR* origins = nullptr;
+    EXPECT_EQ(registration->GetAllowedOrigins(&count, &origins), S_OK);
+    std::vector<std::wstring> out;
+    for (UINT32 i = 0; i < count; ++i) out.push_back(webshell::take_com_string(origins[i]));
+    CoTaskMemFree(origins);
+    return out;
+}
+
+// What the runtime reads from the options object, read the way it reads it.
+TEST(EnvironmentOptions, CustomSchemesCarryThePolicysOrigins)
+{
+    const auto& names = context().page_names;
+    std::vector<std::wstring> origins;
+    for (const auto& origin : webshell::call_scheme_origins(context().policy, names))
+        origins.push_back(kelva::test::wide_text(origin));
+    EXPECT_EQ(origins, (std::vector<std::wstring>{L"kelva-app://localhost", L"https://panel.kelva.io",
+                                                  L"https://kelva.io", L"https://*.kelva.io"}));
+
+    auto options = webshell::make_environment_options(
+        {{L"kelva-app", {}}, {L"kelva-ipc", origins}}, L"131.0.2903.40");
+    ComPtr<ICoreWebView2EnvironmentOptions4> schemes;
+    ASSERT_EQ(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4,
+                                      reinterpret_cast<void**>(schemes.GetAddressOf())),
+              S_OK);
+    UINT32 count = 0;
+    ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
+    ASSERT_EQ(schemes->GetCustomSchemeRegistrations(&count, &registrations), S_OK);
+    ASSERT_EQ(count, 2u);
+    const std::vector<std::wstring> expected_names{L"kelva-app", L"kelva-ipc"};
+    for (UINT32 i = 0; i < count; ++i) {
+        LPWSTR name = nullptr;
+        ASSERT_EQ(registrations[i]->get_SchemeName(&name), S_OK);
+        EXPECT_EQ(webshell::take_com_string(name), expected_names[i]);
+        BOOL secure = FALSE, authority = FALSE;
+        registrations[i]->get_TreatAsSecure(&secure);
+        registrations[i]->get_HasAuthorityComponent(&authority);
+        EXPECT_TRUE(secure);
+        EXPECT_TRUE(authority);
+    }
+    EXPECT_TRUE(registered_origins(registrations[0]).empty());
+    EXPECT_EQ(registered_origins(registrations[1]), origins);
+    for (UINT32 i = 0; i < count; ++i) registrations[i]->Release();
+    CoTaskMemFree(registrations);
+
+    LPWSTR version = nullptr;
+    ASSERT_EQ(options->get_TargetCompatibleBrowserVersion(&version), S_OK);
+    EXPECT_EQ(webshell::take_com_string(version), L"131.0.2903.40");
+    ComPtr<IUnknown> other;
+    EXPECT_EQ(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions2,
+                                      reinterpret_cast<void**>(other.GetAddressOf())),
+              E_NOINTERFACE);
+}
+
+TEST(UserDataFolder, UnderLocalAppDataByIdentifier)
+{
+    PWSTR base = nullptr;
+    SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &base);
+    const std::wstring local = base;
+    CoTaskMemFree(base);
+    const auto folder = webshell::user_data_folder("io.kelva.desktop.workspace-admin");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, local + L"\\io.kelva.desktop.workspace-admin\\WebView2");
+    EXPECT_FALSE(std::filesystem::exists(*folder)) << "made before the runtime runs";
+
+    for (const char* hostile : {"", ".", "..", "a\\b", "a/b", "..\\..\\x", "c:x", "name.", "a\nb", "con?"})
+        EXPECT_FALSE(webshell::user_data_folder(hostile)) << hostile;
+}
+
+// Runs this thread's messages until `done` or 10 s.
+template <class Done>
+bool pump_until(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG message;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::string header_line(const std::wstring& headers, const std::wstring& name)
+{
+    for (std::size_t at = 0; at < headers.size();) {
+        std::size_t end = headers.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = headers.size();
+        const std::wstring line = headers.substr(at, end - at);
+        if (line.starts_with(name + L": ")) return webshell::utf16_to_utf8(
+            std::u16string(line.begin() + static_cast<long>(name.size()) + 2, line.end()));
+        at = end + 2;
+    }
+    return {};
+}
+
+class CallChannelTest : public testing::Test {
+protected:
+    CallChannelTest() : calls(context(), queue)
+    {
+        calls.dispatch = [this](webshell::AppHandle&, std::string_view command, const webshell::Json& args)
+            -> std::optional<webshell::Outcome> {
+            dispatched.emplace_back(command);
+            if (command == "tts_speak") return webshell::Outcome::result(args);
+            return std::nullopt;
+        };
+        calls.app = &app;
+    }
+
+    struct NoApp final : webshell::AppHandle {
+        void emit(std::string_view, const webshell::Json&) override {}
+        void exit(int) override {}
+        webshell::ManagedState& state() override { return managed; }
+        webshell::ManagedState managed;
+    };
+
+    void request(const std::wstring& command, const std::wstring& origin, std::string body = R"({"args":{}})")
+    {
+        args.request.uri = L"kelva-ipc://localhost/" + command;
+        if (!origin.empty()) args.request.headers.values[L"Origin"] = origin;
+        args.request.body = std::move(body);
+    }
+
+    webshell::Json reply() const { return webshell::Json::parse(args.response->body); }
+
+    webshell::MainQueue queue;
+    NoApp app;
+    webshell::CallChannel calls;
+    FakeEnvironment environment;
+    FakeRequestedArgs args;
+    std::vector<std::string> dispatched;
+};
+
+TEST_F(CallChannelTest, AdmittedProgramCallAnsweredThroughTheDeferralWithItsBodyAndCors)
+{
+    request(L"tts_speak", L"https://panel.kelva.io", R"({"args":{"text":"salaam"}})");
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    EXPECT_EQ(args.deferrals_taken, 1);
+    ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
+    ASSERT_NE(args.response, nullptr);
+    EXPECT_EQ(args.response->status, 200);
+    EXPECT_EQ(reply()["ok"], true);
+    EXPECT_EQ(reply()["value"]["text"], "salaam");
+    EXPECT_EQ(header_line(args.response->headers, L"Access-Control-Allow-Origin"), "https://panel.kelva.io");
+    EXPECT_EQ(header_line(args.response->headers, L"Content-Type"), "application/json");
+    EXPECT_EQ(dispatched, std::vector<std::string>{"tts_speak"});
+}
+
+TEST_F(CallChannelTest, BuiltInCallAnsweredAtOnce)
+{
+    request(L"app.version", L"kelva-app://localhost");
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    ASSERT_NE(args.response, nullptr);
+    EXPECT_EQ(args.deferrals_taken, 0);
+    EXPECT_EQ(reply()["value"], "1.0.0");
+    EXPECT_EQ(header_line(args.response->headers, L"Access-Control-Allow-Origin"), "kelva-app://localhost");
+}
+
+// Other origins, frames of other origins (their Origin header is theirs),
+// sandboxed frames ("null"), no header, views of no window of ours: the
+// policy's refusal, and the body is never read.
+TEST_F(CallChannelTest, RefusedCallersGetThePolicysTextUnread)
+{
+    const struct {
+        const wchar_t* origin;
+        const char* window;
+    } cases[] = {
+        {L"https://evil.example", "main"},      {L"https://panel.kelva.io.evil.example", "main"},
+        {L"null", "main"},                      {L"", "main"},
+        {L"http://panel.kelva.io", "main"},     {L"https://panel.kelva.io:8443", "main"},
+        {L"https://panel.kelva.io", ""},        {L"https://panel.kelva.io", "popup"},
+    };
+    for (const auto& each : cases) {
+        FakeRequestedArgs refused;
+        refused.request.uri = L"kelva-ipc://localhost/tts_speak";
+        if (*each.origin) refused.request.headers.values[L"Origin"] = each.origin;
+        refused.request.body = R"({"args":{}})";
+        ASSERT_EQ(webshell::serve_call(calls, &environment, &refused, each.window), S_OK);
+        ASSERT_NE(refused.response, nullptr);
+        const auto body = webshell::Json::parse(refused.response->body);
+        EXPECT_EQ(body["ok"], false);
+        EXPECT_EQ(body["error"], webshell::refusal_text("tts_speak"));
+        EXPECT_EQ(refused.request.content_reads, 0) << "body read for a refused caller";
+        EXPECT_EQ(refused.deferrals_taken, 0);
+    }
+    EXPECT_TRUE(dispatched.empty());
+}
+
+TEST_F(CallChannelTest, NotAPostIsMalformed)
+{
+    request(L"tts_speak", L"https://panel.kelva.io");
+    args.request.method = L"GET";
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    EXPECT_EQ(reply()["error"], webshell::malformed_call("calls are POST requests to /<command>"));
+    EXPECT_TRUE(dispatched.empty());
+}
+
+TEST(NavigationGuard, CallSchemeNeverAndAssetsNotInFrames)
+{
+    const auto& names = context().page_names;
+    const struct {
+        const wchar_t* uri;
+        bool top_frame;
+        bool cancelled;
+    } cases[] = {
+        {L"https://panel.kelva.io/app", true, false},   {L"kelva-app://localhost/index.html", true, false},
+        {L"kelva-ipc://localhost/tts_speak", true, true}, {L"KELVA-IPC://localhost/x", false, true},
+        {L"kelva-app://localhost/index.html", false, true}, {L"https://panel.kelva.io/frame", false, false},
+    };
+    for (const auto& each : cases) {
+        kelva::test::FakeNavigationArgs navigation;
+        navigation.uri = each.uri;
+        EXPECT_EQ(webshell::guard_navigation(names, &navigation, each.top_frame), S_OK);
+        EXPECT_EQ(navigation.cancelled != FALSE, each.cancelled) << kelva::test::utf8_path(each.uri);
+    }
+}
+
+TEST(ViewPlan, PageApiThenTopFrameScriptsAndTheAddress)
+{
+    webshell::WindowOptions options;
+    options.label = "main";
+    options.content = {webshell::WindowContent::Kind::asset, "index.html"};
+    options.top_frame_scripts = {"bridge();"};
+    options.background = "#102030";
+    const auto plan = webshell::plan_view(context(), options, "pageApi();");
+    EXPECT_EQ(plan.first_address, L"kelva-app://localhost/index.html");
+    ASSERT_EQ(plan.scripts.size(), 2u);
+    EXPECT_EQ(plan.scripts[0], L"pageApi();");
+    EXPECT_EQ(plan.scripts[1], L"if (window === window.top) {\nbridge();\n}\n");
+    EXPECT_EQ(plan.background.R, 0x10);
+    EXPECT_EQ(plan.background.G, 0x20);
+    EXPECT_EQ(plan.background.B, 0x30);
+    EXPECT_EQ(plan.background.A, 255);
+}
+
+} // namespace
