@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <algorithm>
 
@@ -103,10 +104,11 @@ ProgramRun run_until_box(const fs::path& program, const fs::path& working)
         BoxSearch search{process.dwProcessId, nullptr};
         EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && run.box_text.empty()) {
+            // The box may be found before its text is in: pressed only once read.
             wchar_t text[4096] = {};
             GetDlgItemTextW(search.found, 0xFFFF, text, 4096);
             run.box_text = webshell::utf16_to_utf8(std::u16string(text, text + wcslen(text)));
-            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+            if (!run.box_text.empty()) PostMessageW(search.found, WM_COMMAND, IDOK, 0);
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "the program did not end";
@@ -156,5 +158,104 @@ TEST_P(WebRuntimeMissing, TellsTheUserAndEndsWithOne)
 
 INSTANTIATE_TEST_SUITE_P(Loader, WebRuntimeMissing, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "VendorLoaderBeside" : "NoLoader"; });
+
+#ifdef KELVA_INSTALLER_FILE
+fs::path known_folder(REFKNOWNFOLDERID id)
+{
+    PWSTR base = nullptr;
+    SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &base);
+    fs::path folder = base != nullptr ? base : L"";
+    CoTaskMemFree(base);
+    return folder;
+}
+
+DWORD run_msiexec(const std::wstring& action, const fs::path& package)
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring program = std::wstring(system) + L"\\msiexec.exe";
+    std::wstring command = L"\"" + program + L"\" " + action + L" \"" + package.wstring() + L"\" /qn";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return GetLastError();
+    WaitForSingleObject(process.hProcess, 120000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// The uninstall entry of the product, wherever this system keeps per-user ones.
+std::optional<std::wstring> uninstall_command(const std::wstring& product)
+{
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY entries = nullptr;
+        if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, KEY_READ, &entries) !=
+            ERROR_SUCCESS)
+            continue;
+        wchar_t name[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = 256;
+            if (RegEnumKeyExW(entries, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            wchar_t value[512] = {};
+            DWORD bytes = sizeof value;
+            if (RegGetValueW(entries, name, L"DisplayName", RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS ||
+                product != value)
+                continue;
+            bytes = sizeof value;
+            value[0] = 0;
+            RegGetValueW(entries, name, L"UninstallString", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                         value, &bytes);
+            RegCloseKey(entries);
+            return std::wstring(value);
+        }
+        RegCloseKey(entries);
+    }
+    return std::nullopt;
+}
+
+// The shell's package as a user installs it: the program, the loader and its
+// licence in the user's programs folder, a Start-menu shortcut, an uninstall
+// entry; the installed program reaches the notice; uninstalling leaves nothing.
+TEST(InstalledShell, InstallsStartsAndUninstallsWithoutTrace)
+{
+    if (std::getenv("KELVA_WINDOW_TESTS_REQUIRED") == nullptr && GetSystemMetrics(SM_CXSCREEN) == 0)
+        GTEST_SKIP() << "no display for the message box";
+    const fs::path package(KELVA_INSTALLER_FILE);
+    const std::wstring product = KELVA_INSTALLED_NAME;
+    const fs::path programs = known_folder(FOLDERID_LocalAppData) / L"Programs";
+    const fs::path folder = programs / product;
+    const fs::path shortcut = known_folder(FOLDERID_Programs) / (product + L".lnk");
+    const bool programs_existed = fs::exists(programs);
+    ASSERT_FALSE(fs::exists(folder)) << "installed before the test";
+    ASSERT_FALSE(uninstall_command(product));
+
+    ASSERT_EQ(run_msiexec(L"/i", package), 0u);
+    const fs::path program = folder / (std::wstring(KELVA_INSTALLED_PROGRAM) + L".exe");
+    EXPECT_TRUE(fs::is_regular_file(program));
+    EXPECT_TRUE(fs::is_regular_file(folder / L"WebView2Loader.dll"));
+    EXPECT_TRUE(fs::is_regular_file(folder / L"WebView2Loader-LICENSE.txt"));
+    EXPECT_TRUE(fs::is_regular_file(shortcut)) << kelva::test::utf8_path(shortcut);
+    const auto uninstall = uninstall_command(product);
+    ASSERT_TRUE(uninstall) << "no uninstall entry";
+    EXPECT_NE(uninstall->find(L"/X{"), std::wstring::npos);
+
+    const ProgramRun run = run_until_box(program, folder);
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(without_carriage_returns(run.box_text), kelva::web_runtime_missing_text());
+
+    ASSERT_EQ(run_msiexec(L"/x", package), 0u);
+    EXPECT_FALSE(fs::exists(folder)) << "left behind: " << kelva::test::utf8_path(folder);
+    EXPECT_FALSE(fs::exists(shortcut));
+    if (!programs_existed) {
+        EXPECT_FALSE(fs::exists(programs));
+    }
+    EXPECT_FALSE(uninstall_command(product));
+}
+#endif
 
 } // namespace
