@@ -9,6 +9,7 @@
 #include "win32/wv2_environment_options.hpp"
 #include "win32/wv2_view.hpp"
 #include "windows_test_support.hpp"
+#include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
 
 #include "webshell/call_request.hpp"
@@ -263,6 +264,92 @@ TEST(ViewPlan, PageApiThenTopFrameScriptsAndTheAddress)
     EXPECT_EQ(plan.background.G, 0x20);
     EXPECT_EQ(plan.background.B, 0x30);
     EXPECT_EQ(plan.background.A, 255);
+}
+
+class ViewStart : public testing::Test {
+protected:
+    ViewStart() : calls(context(), queue)
+    {
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
+        options.top_frame_scripts = {"bridge();", "second();"};
+        plan = webshell::plan_view(context(), options, "pageApi();");
+    }
+
+    HRESULT start()
+    {
+        return webshell::start_view(&webview, &environment, calls, plan, [this](HRESULT result) { failures.push_back(result); });
+    }
+
+    webshell::MainQueue queue;
+    webshell::CallChannel calls;
+    FakeEnvironment environment;
+    kelva::test::FakeWebView webview;
+    webshell::ViewPlan plan;
+    std::vector<HRESULT> failures;
+};
+
+// Scripts added later would miss the first document: the first navigation
+// waits until the runtime has confirmed every registration.
+TEST_F(ViewStart, FirstNavigationOnlyAfterEveryScriptIsRegistered)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_EQ(webview.scripts.size(), 3u);
+    EXPECT_EQ(webview.scripts[0], L"pageApi();");
+    EXPECT_TRUE(webview.navigations.empty());
+    webview.finish_script(2, S_OK);
+    webview.finish_script(0, S_OK);
+    EXPECT_TRUE(webview.navigations.empty()) << "navigated with a script still pending";
+    webview.finish_script(1, S_OK);
+    ASSERT_EQ(webview.navigations, std::vector<std::wstring>{L"https://panel.kelva.io/app"});
+    EXPECT_EQ(webview.scripts_done_at_navigation, 3u);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(webview.settings.web_messages);
+}
+
+TEST_F(ViewStart, FailedRegistrationNeverNavigates)
+{
+    ASSERT_EQ(start(), S_OK);
+    webview.finish_script(0, S_OK);
+    webview.finish_script(1, E_FAIL);
+    webview.finish_script(2, S_OK);
+    EXPECT_TRUE(webview.navigations.empty());
+    EXPECT_EQ(failures, std::vector<HRESULT>{E_FAIL});
+}
+
+// Requests from every frame and worker reach the binding, and they are
+// judged as the calls of this view's window.
+TEST_F(ViewStart, FiltersForEveryFrameAndCallsJudgedAsTheWindows)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_EQ(webview.filters.size(), 2u);
+    for (const auto& filter : webview.filters) {
+        EXPECT_EQ(filter.context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        EXPECT_EQ(filter.kinds, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+    }
+    EXPECT_EQ(webview.filters[0].uri, L"kelva-ipc://*");
+    EXPECT_EQ(webview.filters[1].uri, L"kelva-app://*");
+    ASSERT_TRUE(webview.resource_requested);
+
+    FakeRequestedArgs call;
+    call.request.uri = L"kelva-ipc://localhost/app.version";
+    call.request.headers.values[L"Origin"] = L"https://panel.kelva.io";
+    call.request.body = R"({"args":{}})";
+    ASSERT_EQ(webview.resource_requested->Invoke(&webview, &call), S_OK);
+    ASSERT_NE(call.response, nullptr);
+    EXPECT_EQ(webshell::Json::parse(call.response->body)["value"], "1.0.0");
+
+    kelva::test::FakeNavigationArgs into_calls;
+    into_calls.uri = L"kelva-ipc://localhost/app.version";
+    ASSERT_TRUE(webview.navigation_starting);
+    webview.navigation_starting->Invoke(&webview, &into_calls);
+    EXPECT_TRUE(into_calls.cancelled);
+    kelva::test::FakeNavigationArgs framed_asset;
+    framed_asset.uri = L"kelva-app://localhost/index.html";
+    ASSERT_TRUE(webview.frame_navigation_starting);
+    webview.frame_navigation_starting->Invoke(&webview, &framed_asset);
+    EXPECT_TRUE(framed_asset.cancelled);
 }
 
 } // namespace

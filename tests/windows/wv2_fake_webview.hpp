@@ -1,0 +1,123 @@
+#pragma once
+// A web view that records what the binding asks of it, on top of the
+// generated null implementation of every method of its interfaces.
+
+#include "null_interfaces.hpp"
+
+#include "win32/wv2_com.hpp"
+
+#include <string>
+#include <vector>
+
+namespace kelva::test {
+
+class FakeSettings final : public Null_ICoreWebView2Settings {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) override { return (web_messages = enabled), S_OK; }
+    BOOL web_messages = TRUE;
+};
+
+class FakeWebView final : public Null_ICoreWebView2_22 {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_ICoreWebView2_22) || IsEqualIID(id, IID_ICoreWebView2) || IsEqualIID(id, IID_IUnknown)) {
+            *object = static_cast<ICoreWebView2_22*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override
+    {
+        *value = &settings;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override
+    {
+        navigations.emplace_back(uri);
+        scripts_done_at_navigation = scripts_done;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override
+    {
+        scripts.emplace_back(script);
+        script_handlers.push_back(handler);
+        return S_OK;
+    }
+    // The runtime's answer to the n-th registration.
+    void finish_script(std::size_t n, HRESULT result)
+    {
+        if (SUCCEEDED(result)) ++scripts_done;
+        script_handlers[n]->Invoke(result, L"script-id");
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override
+    {
+        filters.push_back({uri, context, kinds});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                       EventRegistrationToken*) override
+    {
+        return keep(resource_requested, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken*) override
+    {
+        return keep(navigation_starting, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                          EventRegistrationToken*) override
+    {
+        return keep(frame_navigation_starting, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                     EventRegistrationToken*) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
+                                                      EventRegistrationToken*) override
+    {
+        return S_OK;
+    }
+
+    struct Filter {
+        std::wstring uri;
+        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+    };
+    FakeSettings settings;
+    std::vector<std::wstring> navigations;
+    std::vector<std::wstring> scripts;
+    std::vector<webshell::ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> script_handlers;
+    std::size_t scripts_done = 0;
+    std::size_t scripts_done_at_navigation = 0;
+    std::vector<Filter> filters;
+    webshell::ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
+    webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
+    webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
+
+private:
+    template <class Handler>
+    static HRESULT keep(webshell::ComPtr<Handler>& slot, Handler* handler)
+    {
+        slot = handler;
+        return S_OK;
+    }
+};
+
+} // namespace kelva::test
