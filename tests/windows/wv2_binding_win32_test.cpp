@@ -7,6 +7,7 @@
 #include "win32/w32_user_data_folder.hpp"
 #include "win32/wv2_call_channel.hpp"
 #include "win32/wv2_environment_options.hpp"
+#include "win32/wv2_page_recovery.hpp"
 #include "win32/wv2_view.hpp"
 #include "windows_test_support.hpp"
 #include "wv2_fake_webview.hpp"
@@ -350,6 +351,68 @@ TEST_F(ViewStart, FiltersForEveryFrameAndCallsJudgedAsTheWindows)
     ASSERT_TRUE(webview.frame_navigation_starting);
     webview.frame_navigation_starting->Invoke(&webview, &framed_asset);
     EXPECT_TRUE(framed_asset.cancelled);
+}
+
+std::string narrow_text(const std::wstring& text)
+{
+    return webshell::utf16_to_utf8(std::u16string(text.begin(), text.end()));
+}
+
+// A page whose process ends comes back twice; the third end within a minute
+// gives the error page, which waits for the user. Other processes' ends are
+// not the page's.
+TEST_F(ViewStart, CrashedPageReloadedThenTheErrorPage)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.process_failed);
+    kelva::test::FakeProcessFailedArgs gpu;
+    gpu.kind = COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED;
+    webview.process_failed->Invoke(&webview, &gpu);
+    EXPECT_EQ(webview.reloads, 0);
+
+    kelva::test::FakeProcessFailedArgs render;
+    webview.process_failed->Invoke(&webview, &render);
+    webview.process_failed->Invoke(&webview, &render);
+    EXPECT_EQ(webview.reloads, 2);
+    EXPECT_TRUE(webview.shown_html.empty());
+    webview.process_failed->Invoke(&webview, &render);
+    EXPECT_EQ(webview.reloads, 2);
+    ASSERT_EQ(webview.shown_html.size(), 1u);
+    const std::string page = narrow_text(webview.shown_html[0]);
+    EXPECT_NE(page.find("data-kind=\"crashed\""), std::string::npos);
+    EXPECT_NE(page.find("https://panel.kelva.io/app"), std::string::npos);
+}
+
+// A failed navigation gets the error page with its retry link to the address;
+// the error page's own completion and a navigation stopped on purpose do not.
+TEST_F(ViewStart, FailedNavigationGivesTheErrorPageWithRetry)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.navigation_completed);
+    kelva::test::FakeNavigationCompletedArgs cancelled;
+    cancelled.status = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    webview.navigation_completed->Invoke(&webview, &cancelled);
+    EXPECT_TRUE(webview.shown_html.empty());
+
+    webview.source = L"https://panel.kelva.io/app?x=\"<b>\"";
+    kelva::test::FakeNavigationCompletedArgs unreachable;
+    unreachable.status = COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED;
+    webview.navigation_completed->Invoke(&webview, &unreachable);
+    ASSERT_EQ(webview.shown_html.size(), 1u);
+    const std::string page = narrow_text(webview.shown_html[0]);
+    EXPECT_NE(page.find("data-kind=\"no-answer\""), std::string::npos) << page.substr(0, 200);
+    EXPECT_NE(page.find("class=\"again\" href=\"https://panel.kelva.io/app?x=&quot;&lt;b&gt;&quot;\""),
+              std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << "the address went in unescaped";
+
+    kelva::test::FakeNavigationCompletedArgs error_page_done;
+    error_page_done.success = TRUE;
+    webview.navigation_completed->Invoke(&webview, &error_page_done);
+    EXPECT_EQ(webview.shown_html.size(), 1u);
+
+    const auto certificate = webshell::failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, "a");
+    ASSERT_TRUE(certificate);
+    EXPECT_EQ(certificate->kind, webshell::LoadFailure::certificate);
 }
 
 } // namespace

@@ -95,6 +95,32 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken*) override
+    {
+        return keep(process_failed, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken*) override
+    {
+        return keep(navigation_completed, handler);
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override
+    {
+        ++reloads;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override
+    {
+        shown_html.emplace_back(html);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override
+    {
+        *uri = webshell::com_string(source);
+        return S_OK;
+    }
+
     struct Filter {
         std::wstring uri;
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
@@ -110,6 +136,11 @@ public:
     webshell::ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
+    webshell::ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+    int reloads = 0;
+    std::vector<std::wstring> shown_html;
+    std::wstring source = L"https://panel.kelva.io/app";
 
 private:
     template <class Handler>

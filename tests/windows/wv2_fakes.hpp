@@ -204,6 +204,29 @@ public:
     BOOL cancelled = FALSE;
 };
 
+class FakeProcessFailedArgs final : public ICoreWebView2ProcessFailedEventArgs {
+public:
+    KELVA_FAKE_IUNKNOWN(ICoreWebView2ProcessFailedEventArgs)
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override
+    {
+        return (*value = kind), S_OK;
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+};
+
+class FakeNavigationCompletedArgs final : public ICoreWebView2NavigationCompletedEventArgs {
+public:
+    KELVA_FAKE_IUNKNOWN(ICoreWebView2NavigationCompletedEventArgs)
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override { return (*value = success), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override
+    {
+        return (*value = status), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override { return (*value = 1), S_OK; }
+    BOOL success = FALSE;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+};
+
 #undef KELVA_FAKE_IUNKNOWN
 
 } // namespace kelva::test

@@ -2,6 +2,7 @@
 
 #include "win32/w32_call_gate.hpp"
 #include "win32/w32_wide_text.hpp"
+#include "win32/wv2_page_recovery.hpp"
 
 #include <shlwapi.h>
 
@@ -104,6 +105,7 @@ ViewPlan plan_view(const AppContext& context, const WindowOptions& options, cons
     if (context.global_api) plan.scripts.push_back(wide(page_api));
     for (const auto& source : options.top_frame_scripts) plan.scripts.push_back(wide(top_frame_only(source)));
     plan.background = background_color(options.background);
+    plan.background_text = options.background;
     return plan;
 }
 
@@ -168,6 +170,10 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
             return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
         }).Get(),
         &token);
+
+    if (const HRESULT recovering = recover_pages(webview, std::string(context.identity.name), plan.background_text);
+        FAILED(recovering))
+        return recovering;
 
     // The first navigation waits for every registration: scripts added later
     // would miss the first document.

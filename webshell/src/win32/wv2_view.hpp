@@ -19,6 +19,7 @@ struct ViewPlan {
     std::wstring first_address;
     std::vector<std::wstring> scripts; // registered in this order, every one before the first navigation
     COREWEBVIEW2_COLOR background;
+    std::string background_text; // "#rrggbb", for the layer's own pages
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
