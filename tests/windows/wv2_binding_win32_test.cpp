@@ -276,6 +276,7 @@ protected:
         options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
         options.top_frame_scripts = {"bridge();", "second();"};
         plan = webshell::plan_view(context(), options, "pageApi();");
+        plan.open_outside = [this](const std::wstring& uri) { opened.push_back(uri); };
     }
 
     HRESULT start()
@@ -289,6 +290,7 @@ protected:
     kelva::test::FakeWebView webview;
     webshell::ViewPlan plan;
     std::vector<HRESULT> failures;
+    std::vector<std::wstring> opened; // handed to the system
 };
 
 // Scripts added later would miss the first document: the first navigation
@@ -413,6 +415,70 @@ TEST_F(ViewStart, FailedNavigationGivesTheErrorPageWithRetry)
     const auto certificate = webshell::failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, "a");
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->kind, webshell::LoadFailure::certificate);
+}
+
+// New windows as on Linux: web addresses to the browser on the user's word,
+// script popups with features open (a sign-in flow), what the engine cannot
+// show to the system's handler; never a handler the page could abuse.
+TEST_F(ViewStart, NewWindowsGoToTheBrowserOrOpenAsPopups)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.new_window_requested);
+    const struct {
+        const wchar_t* uri;
+        bool user;
+        bool features;
+        bool handled;
+        bool opened;
+    } cases[] = {
+        {L"https://docs.example/help", true, false, true, true},
+        {L"https://docs.example/help", false, false, true, false},
+        {L"https://sso.example/login", false, true, false, false},
+        {L"mailto:desk@kelva.io", true, false, true, true},
+        {L"about:blank", true, false, true, false},
+        {L"kelva-app://localhost/index.html", true, false, true, false},
+        {L"ms-msdt:/id PCWDiagnostic", true, false, true, false},
+        {L"search-ms:query=x", true, false, true, false},
+        {L"file:///C:/Windows/System32/calc.exe", true, false, true, false},
+    };
+    for (const auto& each : cases) {
+        opened.clear();
+        kelva::test::FakeNewWindowArgs args;
+        args.uri = each.uri;
+        args.user_initiated = each.user;
+        args.features.has_size = each.features;
+        webview.new_window_requested->Invoke(&webview, &args);
+        EXPECT_EQ(args.handled != FALSE, each.handled) << narrow_text(each.uri);
+        EXPECT_EQ(opened, each.opened ? std::vector<std::wstring>{each.uri} : std::vector<std::wstring>{})
+            << narrow_text(each.uri);
+    }
+}
+
+TEST_F(ViewStart, OutsideSchemesLeaveThePageWhereItIs)
+{
+    ASSERT_EQ(start(), S_OK);
+    const struct {
+        const wchar_t* uri;
+        bool user;
+        bool cancelled;
+        bool opened;
+    } cases[] = {
+        {L"https://panel.kelva.io/next", true, false, false},
+        {L"tel:+98210000", true, true, true},
+        {L"tel:+98210000", false, true, false},
+        {L"ms-settings:privacy", true, true, false},
+        {L"kelva-ipc://localhost/app.version", true, true, false},
+    };
+    for (const auto& each : cases) {
+        opened.clear();
+        kelva::test::FakeNavigationArgs args;
+        args.uri = each.uri;
+        args.user_initiated = each.user;
+        webview.navigation_starting->Invoke(&webview, &args);
+        EXPECT_EQ(args.cancelled != FALSE, each.cancelled) << narrow_text(each.uri);
+        EXPECT_EQ(opened, each.opened ? std::vector<std::wstring>{each.uri} : std::vector<std::wstring>{})
+            << narrow_text(each.uri);
+    }
 }
 
 } // namespace

@@ -24,6 +24,44 @@ public:
     BOOL web_messages = TRUE;
 };
 
+class FakeWindowFeatures final : public Null_ICoreWebView2WindowFeatures {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) override { return (*value = has_position), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) override { return (*value = has_size), S_OK; }
+    BOOL has_position = FALSE;
+    BOOL has_size = FALSE;
+};
+
+class FakeNewWindowArgs final : public Null_ICoreWebView2NewWindowRequestedEventArgs {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override { return (*value = webshell::com_string(uri)), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return (handled = value), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return (*value = user_initiated), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** value) override
+    {
+        *value = &features;
+        return S_OK;
+    }
+    std::wstring uri;
+    BOOL user_initiated = TRUE;
+    BOOL handled = FALSE;
+    FakeWindowFeatures features;
+};
+
 class FakeWebView final : public Null_ICoreWebView2_22 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
@@ -84,10 +122,10 @@ public:
     {
         return keep(frame_navigation_starting, handler);
     }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                      EventRegistrationToken*) override
     {
-        return S_OK;
+        return keep(new_window_requested, handler);
     }
     HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
                                                       EventRegistrationToken*) override
@@ -137,6 +175,7 @@ public:
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
     webshell::ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    webshell::ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
     int reloads = 0;
     std::vector<std::wstring> shown_html;

@@ -193,7 +193,7 @@ class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgs
 public:
     KELVA_FAKE_IUNKNOWN(ICoreWebView2NavigationStartingEventArgs)
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override { return (*value = webshell::com_string(uri)), S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return (*value = user_initiated), S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override { return (*value = cancelled), S_OK; }
@@ -202,6 +202,7 @@ public:
 
     std::wstring uri;
     BOOL cancelled = FALSE;
+    BOOL user_initiated = TRUE;
 };
 
 class FakeProcessFailedArgs final : public ICoreWebView2ProcessFailedEventArgs {

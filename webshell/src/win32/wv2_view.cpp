@@ -150,8 +150,12 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
         &token);
     const PageNames& names = context.page_names;
     webview->add_NavigationStarting(
-        NavigationStarting::make([&names](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            return guard_navigation(names, args, true);
+        NavigationStarting::make([&names, open = plan.open_outside](ICoreWebView2*,
+                                                                    ICoreWebView2NavigationStartingEventArgs* args) {
+            guard_navigation(names, args, true);
+            BOOL cancelled = FALSE;
+            if (SUCCEEDED(args->get_Cancel(&cancelled)) && cancelled) return S_OK;
+            return route_navigation(names.asset_scheme, open, args);
         }).Get(),
         &token);
     webview->add_FrameNavigationStarting(
@@ -159,10 +163,10 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
             return guard_navigation(names, args, false);
         }).Get(),
         &token);
-    // No page opens a window of the runtime's own.
     webview->add_NewWindowRequested(
-        NewWindowRequested::make([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            return args->put_Handled(TRUE);
+        NewWindowRequested::make([&names, open = plan.open_outside](ICoreWebView2*,
+                                                                    ICoreWebView2NewWindowRequestedEventArgs* args) {
+            return route_new_window(names.asset_scheme, open, args);
         }).Get(),
         &token);
     webview->add_PermissionRequested(

@@ -6,6 +6,7 @@
 #include "win32/w32_window.hpp"
 #include "win32/wv2_call_channel.hpp"
 #include "win32/wv2_com.hpp"
+#include "win32/wv2_links.hpp"
 
 #include "webshell/window_options.hpp"
 
@@ -20,6 +21,7 @@ struct ViewPlan {
     std::vector<std::wstring> scripts; // registered in this order, every one before the first navigation
     COREWEBVIEW2_COLOR background;
     std::string background_text; // "#rrggbb", for the layer's own pages
+    OutsideOpener open_outside = open_with_system;
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
