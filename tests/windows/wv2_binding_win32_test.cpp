@@ -21,6 +21,8 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -277,6 +279,10 @@ protected:
         options.top_frame_scripts = {"bridge();", "second();"};
         plan = webshell::plan_view(context(), options, "pageApi();");
         plan.open_outside = [this](const std::wstring& uri) { opened.push_back(uri); };
+        plan.choose_save = [this](HWND, const std::wstring& proposed) -> std::optional<webshell::SaveChoice> {
+            proposals.push_back(proposed);
+            return save_choice;
+        };
     }
 
     HRESULT start()
@@ -291,6 +297,8 @@ protected:
     webshell::ViewPlan plan;
     std::vector<HRESULT> failures;
     std::vector<std::wstring> opened; // handed to the system
+    std::vector<std::wstring> proposals; // names the save dialog was given
+    std::optional<webshell::SaveChoice> save_choice;
 };
 
 // Scripts added later would miss the first document: the first navigation
@@ -479,6 +487,101 @@ TEST_F(ViewStart, OutsideSchemesLeaveThePageWhereItIs)
         EXPECT_EQ(opened, each.opened ? std::vector<std::wstring>{each.uri} : std::vector<std::wstring>{})
             << narrow_text(each.uri);
     }
+}
+
+std::string file_text(const std::filesystem::path& path)
+{
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char piece[256];
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) text.append(piece, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+TEST_F(ViewStart, DownloadsFromPagesThePolicyDoesNotAdmitAreRefused)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.download_starting);
+    for (const wchar_t* page : {L"https://evil.example/", L"http://panel.kelva.io/", L"data:text/html,x", L""}) {
+        webview.source = page;
+        kelva::test::FakeDownloadStartingArgs args;
+        args.result_path = L"C:\\users\\me\\Downloads\\file.txt";
+        webview.download_starting->Invoke(&webview, &args);
+        EXPECT_TRUE(args.cancelled) << narrow_text(page);
+    }
+    EXPECT_TRUE(pump_until([] { return true; }));
+    EXPECT_TRUE(proposals.empty()) << "the save dialog came for a refused page";
+}
+
+// The dialog gets a cleaned name; the file is written under a hidden
+// temporary name beside the chosen one, and only moved there when complete,
+// never over a file the user did not agree to replace.
+TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
+{
+    ASSERT_EQ(start(), S_OK);
+    kelva::test::ScratchDirectory folder;
+    const auto chosen = folder.path() / L"report.txt";
+    const struct {
+        const char* name;
+        bool existed;
+        bool confirmed;
+        COREWEBVIEW2_DOWNLOAD_STATE end;
+        const char* at_chosen;   // what the chosen name holds afterwards ("" for nothing)
+        const char* at_numbered; // what "report (1).txt" holds afterwards
+    } cases[] = {
+        {"new file", false, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", ""},
+        {"taken, not agreed", true, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "old", "fresh"},
+        {"taken, agreed", true, true, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", ""},
+        {"interrupted", false, false, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, "", ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+        if (each.existed) write_file(chosen, "old");
+        proposals.clear();
+        save_choice = webshell::SaveChoice{chosen.wstring(), each.confirmed};
+
+        kelva::test::FakeDownloadStartingArgs args;
+        args.result_path = L"C:\\users\\me\\Downloads\\..hidden\x01name.txt";
+        webview.download_starting->Invoke(&webview, &args);
+        ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
+        EXPECT_EQ(proposals, std::vector<std::wstring>{L"hidden_name.txt"});
+        EXPECT_FALSE(args.cancelled);
+        EXPECT_TRUE(args.handled);
+        const std::filesystem::path partial(args.result_path);
+        EXPECT_EQ(partial.parent_path(), folder.path());
+        EXPECT_TRUE(partial.filename().wstring().starts_with(L".report.txt.")) << kelva::test::utf8_path(partial);
+        EXPECT_TRUE(partial.filename().wstring().ends_with(L".part"));
+
+        write_file(partial, "fresh");
+        EXPECT_EQ(file_text(chosen), each.existed ? "old" : "") << "moved before it was complete";
+        args.download.change(each.end);
+        EXPECT_FALSE(std::filesystem::exists(partial));
+        EXPECT_EQ(file_text(chosen), each.at_chosen);
+        EXPECT_EQ(file_text(folder.path() / L"report (1).txt"), each.at_numbered);
+    }
+}
+
+TEST_F(ViewStart, DeclinedSaveDialogCancelsTheDownload)
+{
+    ASSERT_EQ(start(), S_OK);
+    save_choice.reset();
+    kelva::test::FakeDownloadStartingArgs args;
+    args.result_path = L"C:\\users\\me\\Downloads\\file.txt";
+    webview.download_starting->Invoke(&webview, &args);
+    ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
+    EXPECT_TRUE(args.cancelled);
 }
 
 } // namespace

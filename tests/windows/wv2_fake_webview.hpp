@@ -62,11 +62,86 @@ public:
     FakeWindowFeatures features;
 };
 
+class FakeDownload final : public Null_ICoreWebView2DownloadOperation {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                               EventRegistrationToken*) override
+    {
+        state_changed = handler;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* value) override { return (*value = state), S_OK; }
+    // The runtime's report of a new state.
+    void change(COREWEBVIEW2_DOWNLOAD_STATE to)
+    {
+        state = to;
+        if (state_changed) state_changed->Invoke(this, nullptr);
+    }
+    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    webshell::ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;
+};
+
+class FakeDownloadStartingArgs final : public ICoreWebView2DownloadStartingEventArgs {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** value) override
+    {
+        *value = &download;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override { return (*value = cancelled), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return (cancelled = value), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* value) override
+    {
+        return (*value = webshell::com_string(result_path)), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override { return (result_path = value), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { return (*value = handled), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return (handled = value), S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** value) override
+    {
+        *value = &deferral;
+        return S_OK;
+    }
+
+    class Deferral final : public ICoreWebView2Deferral {
+    public:
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+        {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE Complete() override { return ++completed, S_OK; }
+        int completed = 0;
+    };
+    FakeDownload download;
+    BOOL cancelled = FALSE;
+    BOOL handled = FALSE;
+    std::wstring result_path;
+    Deferral deferral;
+};
+
 class FakeWebView final : public Null_ICoreWebView2_22 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
     {
-        if (IsEqualIID(id, IID_ICoreWebView2_22) || IsEqualIID(id, IID_ICoreWebView2) || IsEqualIID(id, IID_IUnknown)) {
+        if (IsEqualIID(id, IID_ICoreWebView2_22) || IsEqualIID(id, IID_ICoreWebView2_4) ||
+            IsEqualIID(id, IID_ICoreWebView2) || IsEqualIID(id, IID_IUnknown)) {
             *object = static_cast<ICoreWebView2_22*>(this);
             return S_OK;
         }
@@ -143,6 +218,11 @@ public:
     {
         return keep(navigation_completed, handler);
     }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                   EventRegistrationToken*) override
+    {
+        return keep(download_starting, handler);
+    }
     HRESULT STDMETHODCALLTYPE Reload() override
     {
         ++reloads;
@@ -175,6 +255,7 @@ public:
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
     webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
     webshell::ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    webshell::ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
     webshell::ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
     int reloads = 0;

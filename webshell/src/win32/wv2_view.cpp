@@ -25,6 +25,9 @@ using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
 using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
                                     IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                     ICoreWebView2NewWindowRequestedEventArgs*>;
+using DownloadStarting = Callback<ICoreWebView2DownloadStartingEventHandler,
+                                  IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                  ICoreWebView2DownloadStartingEventArgs*>;
 using PermissionRequested = Callback<ICoreWebView2PermissionRequestedEventHandler,
                                      IID_ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
                                      ICoreWebView2PermissionRequestedEventArgs*>;
@@ -175,6 +178,17 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
         }).Get(),
         &token);
 
+    ComPtr<ICoreWebView2_4> webview4;
+    if (FAILED(webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.GetAddressOf()))))
+        return E_NOINTERFACE;
+    webview4->add_DownloadStarting(
+        DownloadStarting::make([rules = DownloadRules{context, calls.main_queue, plan.window_label, plan.owner,
+                                                      plan.choose_save}](
+                                   ICoreWebView2* view, ICoreWebView2DownloadStartingEventArgs* args) {
+            return start_download(rules, view, args);
+        }).Get(),
+        &token);
+
     if (const HRESULT recovering = recover_pages(webview, std::string(context.identity.name), plan.background_text);
         FAILED(recovering))
         return recovering;
@@ -209,6 +223,7 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
 {
     ComPtr<ICoreWebView2Environment> held_environment(environment);
     HWND handle = window.handle();
+    plan.owner = handle;
     return environment->CreateCoreWebView2Controller(
         handle, ControllerCreated::make([held_environment, handle, &window, &calls, plan = std::move(plan),
                                          attached = std::move(attached),

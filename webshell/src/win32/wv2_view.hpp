@@ -6,6 +6,7 @@
 #include "win32/w32_window.hpp"
 #include "win32/wv2_call_channel.hpp"
 #include "win32/wv2_com.hpp"
+#include "win32/wv2_downloads.hpp"
 #include "win32/wv2_links.hpp"
 
 #include "webshell/window_options.hpp"
@@ -22,6 +23,8 @@ struct ViewPlan {
     COREWEBVIEW2_COLOR background;
     std::string background_text; // "#rrggbb", for the layer's own pages
     OutsideOpener open_outside = open_with_system;
+    SaveChooser choose_save = ask_where_to_save;
+    HWND owner = nullptr; // the window the save dialog belongs to
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
