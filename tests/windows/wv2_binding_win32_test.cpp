@@ -518,8 +518,9 @@ TEST_F(ViewStart, DownloadsFromPagesThePolicyDoesNotAdmitAreRefused)
         args.result_path = L"C:\\users\\me\\Downloads\\file.txt";
         webview.download_starting->Invoke(&webview, &args);
         EXPECT_TRUE(args.cancelled) << narrow_text(page);
+        // Whatever the binding posted runs while its event's objects live.
+        pump_until([&] { return args.cancelled || args.deferral.completed > 0; });
     }
-    EXPECT_TRUE(pump_until([] { return true; }));
     EXPECT_TRUE(proposals.empty()) << "the save dialog came for a refused page";
 }
 
