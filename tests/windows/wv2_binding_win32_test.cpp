@@ -3,6 +3,7 @@
 // runtime's side of our own COM objects is called through their vtables.
 
 #include "main/generated_context.hpp"
+#include "win32/w32_browser_keys.hpp"
 #include "win32/w32_scheme_origins.hpp"
 #include "win32/w32_user_data_folder.hpp"
 #include "win32/wv2_call_channel.hpp"
@@ -583,6 +584,29 @@ TEST_F(ViewStart, DeclinedSaveDialogCancelsTheDownload)
     webview.download_starting->Invoke(&webview, &args);
     ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
     EXPECT_TRUE(args.cancelled);
+}
+
+TEST(BrowserKeys, TheLinuxSetByVirtualKey)
+{
+    using webshell::BrowserKey;
+    const webshell::KeyModifiers none{false, false, false}, ctrl{true, false, false}, ctrl_shift{true, true, false},
+        alt{false, false, true}, ctrl_alt{true, false, true};
+    const struct {
+        UINT key;
+        webshell::KeyModifiers held;
+        BrowserKey action;
+    } cases[] = {
+        {VK_F5, none, BrowserKey::reload},          {'R', ctrl, BrowserKey::reload},
+        {'R', ctrl_shift, BrowserKey::reload},      {'R', none, BrowserKey::none},
+        {'R', ctrl_alt, BrowserKey::none},          {VK_LEFT, alt, BrowserKey::back},
+        {VK_RIGHT, alt, BrowserKey::forward},       {VK_LEFT, none, BrowserKey::none},
+        {VK_BROWSER_BACK, none, BrowserKey::back},  {VK_OEM_PLUS, ctrl, BrowserKey::zoom_in},
+        {VK_ADD, ctrl, BrowserKey::zoom_in},        {VK_OEM_MINUS, ctrl, BrowserKey::zoom_out},
+        {'0', ctrl, BrowserKey::zoom_reset},        {'0', ctrl_shift, BrowserKey::none},
+        {VK_OEM_PLUS, none, BrowserKey::none},      {'P', ctrl, BrowserKey::none},
+        {'F', ctrl, BrowserKey::none},              {'I', ctrl_shift, BrowserKey::none},
+    };
+    for (const auto& each : cases) EXPECT_EQ(webshell::browser_key(each.key, each.held), each.action) << each.key;
 }
 
 } // namespace

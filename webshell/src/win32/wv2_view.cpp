@@ -1,5 +1,7 @@
 #include "win32/wv2_view.hpp"
 
+#include "core/zoom_levels.hpp"
+#include "win32/w32_browser_keys.hpp"
 #include "win32/w32_call_gate.hpp"
 #include "win32/w32_wide_text.hpp"
 #include "win32/wv2_page_recovery.hpp"
@@ -28,6 +30,9 @@ using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
 using DownloadStarting = Callback<ICoreWebView2DownloadStartingEventHandler,
                                   IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
                                   ICoreWebView2DownloadStartingEventArgs*>;
+using AcceleratorKeyPressed = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                                       IID_ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                                       ICoreWebView2AcceleratorKeyPressedEventArgs*>;
 using PermissionRequested = Callback<ICoreWebView2PermissionRequestedEventHandler,
                                      IID_ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
                                      ICoreWebView2PermissionRequestedEventArgs*>;
@@ -84,6 +89,31 @@ bool has_scheme(const std::string& uri, std::string_view scheme)
     return uri.size() > scheme.size() && uri[scheme.size()] == ':' && uri.starts_with(scheme);
 }
 
+HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2AcceleratorKeyPressedEventArgs* args)
+{
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return S_OK;
+    const BrowserKey action = browser_key(key, held_modifiers());
+    if (action == BrowserKey::none) return S_OK;
+    args->put_Handled(TRUE);
+    ComPtr<ICoreWebView2> webview;
+    if (FAILED(controller->get_CoreWebView2(&webview)) || !webview) return S_OK;
+    double zoom = default_zoom;
+    controller->get_ZoomFactor(&zoom);
+    switch (action) {
+    case BrowserKey::reload: return webview->Reload();
+    case BrowserKey::back: return webview->GoBack();
+    case BrowserKey::forward: return webview->GoForward();
+    case BrowserKey::zoom_in: return controller->put_ZoomFactor(zoom_in(zoom));
+    case BrowserKey::zoom_out: return controller->put_ZoomFactor(zoom_out(zoom));
+    case BrowserKey::zoom_reset: return controller->put_ZoomFactor(default_zoom);
+    case BrowserKey::none: break;
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame)
@@ -120,6 +150,10 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
     if (SUCCEEDED(webview->get_Settings(&settings)) && settings) {
         settings->put_IsWebMessageEnabled(FALSE);
         settings->put_IsStatusBarEnabled(FALSE);
+        ComPtr<ICoreWebView2Settings3> settings3;
+        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3,
+                                               reinterpret_cast<void**>(settings3.GetAddressOf()))))
+            settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
 #ifdef NDEBUG
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_AreDefaultContextMenusEnabled(FALSE);
@@ -240,6 +274,8 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     GetClientRect(handle, &client);
                     controller->put_Bounds(client);
                     window.on_resized([controller](RECT area) { controller->put_Bounds(area); });
+                    EventRegistrationToken token;
+                    controller->add_AcceleratorKeyPressed(AcceleratorKeyPressed::make(&run_browser_key).Get(), &token);
                     ComPtr<ICoreWebView2> webview;
                     const HRESULT got = controller->get_CoreWebView2(&webview);
                     const HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
