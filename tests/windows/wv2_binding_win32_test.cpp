@@ -232,6 +232,94 @@ TEST_F(CallChannelTest, NotAPostIsMalformed)
     EXPECT_TRUE(dispatched.empty());
 }
 
+// Serves one call of `command` from `origin` in window "main"; the response, once there.
+struct Served {
+    std::unique_ptr<FakeRequestedArgs> args = std::make_unique<FakeRequestedArgs>();
+    std::string body() const { return args->response ? args->response->body : std::string(); }
+    std::string type() const
+    {
+        return args->response ? header_line(args->response->headers, L"Content-Type") : std::string();
+    }
+};
+
+class EventStreamTest : public CallChannelTest {
+protected:
+    Served call(const std::wstring& command, const webshell::Json& body,
+                const std::wstring& origin = L"https://panel.kelva.io")
+    {
+        Served served;
+        served.args->request.uri = L"kelva-ipc://localhost/" + command;
+        served.args->request.headers.values[L"Origin"] = origin;
+        served.args->request.body = body.dump();
+        EXPECT_EQ(webshell::serve_call(calls, &environment, served.args.get(), "main"), S_OK);
+        return served;
+    }
+    std::string open_stream()
+    {
+        const Served opened = call(L"event.stream", {{"args", {{"frame", "top"}}}});
+        EXPECT_EQ(opened.type(), "application/x-ndjson");
+        const auto line = webshell::Json::parse(opened.body());
+        EXPECT_TRUE(opened.body().ends_with("\n"));
+        return line.at("stream").get<std::string>();
+    }
+};
+
+// The page API's polled form end to end through the binding: the id line,
+// a listener, an event line numbered 2, a held poll answered by the next
+// event, a poll that waited in vain answered empty.
+TEST_F(EventStreamTest, PolledStreamInTheWireForm)
+{
+    const std::string id = open_stream();
+    const Served listened = call(L"event.listen", {{"args", {{"event", "app://progress"}, {"stream", id}}}});
+    const auto listener = webshell::Json::parse(listened.body());
+    ASSERT_EQ(listener["ok"], true) << listened.body();
+
+    calls.streams.emit("app://progress", {{"done", 5}});
+    const Served first = call(L"event.next", {{"args", {{"stream", id}, {"after", 1}}}});
+    EXPECT_EQ(first.args->deferral.completed, 1);
+    EXPECT_EQ(first.type(), "application/x-ndjson");
+    EXPECT_EQ(first.body(), "{\"last\":2,\"closed\":false}\n{\"event\":\"app://progress\",\"listeners\":[" +
+                                listener["value"].dump() + "],\"payload\":{\"done\":5}}\n");
+
+    const Served held = call(L"event.next", {{"args", {{"stream", id}, {"after", 2}}}});
+    EXPECT_EQ(held.args->deferral.completed, 0);
+    EXPECT_EQ(held.args->response, nullptr);
+    calls.streams.emit("app://other", nullptr);
+    EXPECT_EQ(held.args->deferral.completed, 0) << "answered by an event it does not listen to";
+    calls.streams.emit("app://progress", "again");
+    EXPECT_EQ(held.args->deferral.completed, 1);
+    EXPECT_NE(held.body().find("{\"last\":3,"), std::string::npos) << held.body();
+    EXPECT_NE(held.body().find("\"payload\":\"again\""), std::string::npos);
+
+    // A call that names the stream counts its lines, so the page waits for them.
+    const Served counted = call(L"app.version", {{"args", webshell::Json::object()}, {"stream", id}});
+    EXPECT_EQ(webshell::Json::parse(counted.body())["stream_lines"], 3);
+
+    calls.poll_hold_ms = 50;
+    const Served idle = call(L"event.next", {{"args", {{"stream", id}, {"after", 3}}}});
+    ASSERT_TRUE(pump_until([&] { return idle.args->deferral.completed > 0; }));
+    EXPECT_EQ(idle.body(), "{\"last\":3,\"closed\":false}\n");
+}
+
+// Another origin, even one the policy admits for events, neither reads nor
+// subscribes a stream that is not its own; a page cannot pass for the application.
+TEST_F(EventStreamTest, StreamsBelongToTheirOriginAndNativeEventsToTheApplication)
+{
+    const std::string id = open_stream();
+    const std::wstring other = L"https://team.kelva.io";
+    const Served poll = call(L"event.next", {{"args", {{"stream", id}, {"after", 1}}}}, other);
+    EXPECT_EQ(webshell::Json::parse(poll.body())["error"], "unknown event stream");
+    EXPECT_EQ(poll.args->deferral.completed, 0);
+    const Served listen = call(L"event.listen", {{"args", {{"event", "app://x"}, {"stream", id}}}}, other);
+    EXPECT_EQ(webshell::Json::parse(listen.body())["error"], "unknown event stream");
+    const Served bad_name = call(L"event.listen", {{"args", {{"event", "a b"}, {"stream", id}}}});
+    EXPECT_EQ(webshell::Json::parse(bad_name.body())["ok"], false);
+
+    calls.native_event_prefixes = {"native://"};
+    const Served forged = call(L"event.emit", {{"args", {{"event", "native://update"}, {"payload", 1}}}});
+    EXPECT_EQ(webshell::Json::parse(forged.body())["error"], "event native://update is emitted only by the application");
+}
+
 TEST(NavigationGuard, CallSchemeNeverAndAssetsNotInFrames)
 {
     const auto& names = context().page_names;

@@ -63,10 +63,12 @@ struct App::Impl {
             if (found->second.controller) found->second.controller->Close();
             windows.erase(found);
         }
+        calls.streams.forget_window(label);
         if (windows.empty()) PostQuitMessage(exit_code.value_or(0));
     }
 
     const AppContext& context;
+    DWORD ui_thread = GetCurrentThreadId();
     MainQueue queue;
     ManagedState state;
     ComPtr<ICoreWebView2Environment> environment;
@@ -81,8 +83,12 @@ App::~App() = default;
 
 ManagedState& App::state() { return impl_->state; }
 
-// Event streams are not wired into this backend yet: nothing listens.
-void App::emit(std::string_view, const Json&) {}
+void App::emit(std::string_view event, const Json& payload)
+{
+    Impl* impl = impl_.get();
+    if (GetCurrentThreadId() == impl->ui_thread) return impl->calls.streams.emit(event, payload);
+    impl->queue.post([impl, event = std::string(event), payload] { impl->calls.streams.emit(event, payload); });
+}
 
 void App::exit(int code)
 {
@@ -146,6 +152,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     auto impl = std::make_unique<App::Impl>(context);
     impl->calls.dispatch = std::move(dispatch_);
     impl->calls.base64_arguments = base64_arguments_;
+    impl->calls.native_event_prefixes = native_event_prefixes_;
     impl->page_api = page_api_source(names, base64_arguments_, base64_skipped_, StreamDelivery::polled);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;

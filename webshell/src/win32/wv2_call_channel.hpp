@@ -7,6 +7,7 @@
 
 #include "core/main_queue.hpp"
 #include "core/serial_worker.hpp"
+#include "win32/w32_event_streams.hpp"
 
 #include "webshell/app_context.hpp"
 #include "webshell/app_handle.hpp"
@@ -15,7 +16,9 @@
 
 #include <WebView2.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace webshell {
@@ -30,6 +33,12 @@ struct CallChannel {
     AppHandle* app = nullptr; // what program commands are handed
     CommandDispatch dispatch;
     Base64Arguments base64_arguments;
+    std::vector<std::string> native_event_prefixes;
+    PolledStreams streams;
+    // How long a poll is held when no line comes.
+    UINT poll_hold_ms = 20000;
+    // Held polls' timers check it: none outlives the channel.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     SerialWorker worker; // last: its thread ends before the rest goes
 };
 
