@@ -162,8 +162,10 @@ protected:
 
     webshell::MainQueue queue;
     NoApp app;
-    webshell::CallChannel calls;
     FakeEnvironment environment;
+    // Before the channel: a request it still holds when a test ends must outlive it.
+    std::vector<std::unique_ptr<FakeRequestedArgs>> requests;
+    webshell::CallChannel calls;
     FakeRequestedArgs args;
     std::vector<std::string> dispatched;
 };
@@ -234,7 +236,7 @@ TEST_F(CallChannelTest, NotAPostIsMalformed)
 
 // Serves one call of `command` from `origin` in window "main"; the response, once there.
 struct Served {
-    std::unique_ptr<FakeRequestedArgs> args = std::make_unique<FakeRequestedArgs>();
+    FakeRequestedArgs* args;
     std::string body() const { return args->response ? args->response->body : std::string(); }
     std::string type() const
     {
@@ -247,11 +249,11 @@ protected:
     Served call(const std::wstring& command, const webshell::Json& body,
                 const std::wstring& origin = L"https://panel.kelva.io")
     {
-        Served served;
+        Served served{requests.emplace_back(std::make_unique<FakeRequestedArgs>()).get()};
         served.args->request.uri = L"kelva-ipc://localhost/" + command;
         served.args->request.headers.values[L"Origin"] = origin;
         served.args->request.body = body.dump();
-        EXPECT_EQ(webshell::serve_call(calls, &environment, served.args.get(), "main"), S_OK);
+        EXPECT_EQ(webshell::serve_call(calls, &environment, served.args, "main"), S_OK);
         return served;
     }
     std::string open_stream()
