@@ -1,22 +1,47 @@
 // The browser keys and mouse buttons: reload, back and forward, and zoom kept
-// across runs. They act before the page sees them, as in a browser.
+// by origin across runs. The page has the keys first, as in a browser: the
+// engine hands back each key press the page did not handle, and only then do
+// they act here.
 
 #include "gtk/gtk_keys.hpp"
 
 #include "gtk/wkg_error_page.hpp"
+#include "core/download_origin.hpp"
 #include "core/zoom_levels.hpp"
 #include "posix/zoom_store.hpp"
 
 #include <gdk/gdkkeysyms.h>
 
 #include <string>
+#include <utility>
 
 namespace webshell {
 namespace {
 
+constexpr const char* keys_key = "webshell-keys";
+
+// Long enough for a run of steps to settle, short enough that little is lost in a crash.
+constexpr guint save_delay_ms = 500;
+
 struct Keys {
     WebKitWebView* view;
     std::string identifier;
+    // Whose level the view shows; empty on the error page and pages without an origin.
+    std::string origin;
+    WheelZoom wheel;
+    guint save_timer = 0;
+
+    ~Keys()
+    {
+        if (save_timer) g_source_remove(save_timer);
+    }
+    void save_now()
+    {
+        if (!save_timer) return;
+        g_source_remove(save_timer);
+        save_timer = 0;
+        store_zoom(identifier, origin, webkit_web_view_get_zoom_level(view));
+    }
 };
 
 enum class Action { none, reload, reload_bypass, back, forward, zoom_in, zoom_out, zoom_reset };
@@ -44,12 +69,22 @@ Action action_for(guint keyval, GdkModifierType state)
     return Action::none;
 }
 
+// Whether the active layout writes a character of the US keyboard with the key.
+bool gives_ascii(guint keyval)
+{
+    const gunichar c = gdk_keyval_to_unicode(keyval);
+    return c > 0x20 && c < 0x7f;
+}
+
 // With a Persian (or any non-Latin) layout active, Ctrl+R still means reload:
-// the same key is read in the other layouts too, as browsers do.
+// a key that writes no Latin character is read in the other layouts too, as
+// browsers do. One that does keeps its own meaning: with Dvorak, the key that
+// is "r" on a US keyboard writes "p", and Ctrl with it is not a reload.
 Action action_for(const GdkEventKey* event)
 {
     const auto state = static_cast<GdkModifierType>(event->state);
     if (const Action action = action_for(event->keyval, state); action != Action::none) return action;
+    if (gives_ascii(event->keyval)) return Action::none;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
     GdkKeymapKey* keys = nullptr;
     guint* keyvals = nullptr;
@@ -64,13 +99,21 @@ Action action_for(const GdkEventKey* event)
     return found;
 }
 
-void set_zoom(const Keys& keys, double level)
+void set_zoom(Keys& keys, double level)
 {
     webkit_web_view_set_zoom_level(keys.view, level);
-    store_zoom(keys.identifier, level);
+    if (keys.origin.empty()) return;
+    // Kept once the level has settled, not at every step of a run of them.
+    if (keys.save_timer) g_source_remove(keys.save_timer);
+    keys.save_timer = g_timeout_add(save_delay_ms, [](gpointer data) {
+        auto* keys = static_cast<Keys*>(data);
+        keys->save_timer = 0;
+        store_zoom(keys->identifier, keys->origin, webkit_web_view_get_zoom_level(keys->view));
+        return G_SOURCE_REMOVE;
+    }, &keys);
 }
 
-bool run(const Keys& keys, Action action)
+bool run(Keys& keys, Action action)
 {
     const double zoom = webkit_web_view_get_zoom_level(keys.view);
     switch (action) {
@@ -102,24 +145,51 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
 {
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+    auto& keys = *static_cast<Keys*>(data);
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP) dy = -1;
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
-    if (dy == 0) return TRUE;
-    return run(*static_cast<Keys*>(data), dy < 0 ? Action::zoom_in : Action::zoom_out);
+    const int step = keys.wheel.step(dy);
+    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) keys.wheel.reset();
+    if (step != 0) run(keys, step < 0 ? Action::zoom_in : Action::zoom_out);
+    return TRUE;
+}
+
+// Each document shows the level of its origin; the error page, whose address
+// is the failed page's, shows its own at the default.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& keys = *static_cast<Keys*>(data);
+    keys.save_now();
+    const char* uri = webkit_web_view_get_uri(view);
+    keys.origin = shows_error_page(view) || !uri ? std::string() : origin_of_address(uri);
+    static bool single_level_adopted = false;
+    if (!keys.origin.empty() && !std::exchange(single_level_adopted, true)) adopt_single_zoom(keys.identifier, keys.origin);
+    keys.wheel.reset();
+    webkit_web_view_set_zoom_level(view, keys.origin.empty() ? default_zoom : stored_zoom(keys.identifier, keys.origin));
 }
 
 } // namespace
 
 void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
 {
-    auto* keys = new Keys{view, std::string(identifier)};
-    webkit_web_view_set_zoom_level(view, stored_zoom(identifier));
-    g_object_set_data_full(G_OBJECT(window), "webshell-keys", keys, [](gpointer data) { delete static_cast<Keys*>(data); });
-    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), keys);
+    auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
+    g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
+    // After the window's own handler, which gives the key to the page first.
+    g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key), keys);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), keys);
     g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), keys);
+    // A level still waiting to be kept is kept when the window goes.
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Keys*>(data)->save_now(); }), keys);
+}
+
+void bind_popup_keys(GtkWindow* window, WebKitWebView* view, GtkWindow* opener)
+{
+    if (const auto* keys = static_cast<const Keys*>(g_object_get_data(G_OBJECT(opener), keys_key)))
+        bind_browser_keys(window, view, keys->identifier);
 }
 
 } // namespace webshell

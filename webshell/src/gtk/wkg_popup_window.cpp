@@ -7,6 +7,7 @@
 
 #include "gtk/wkg_popup_window.hpp"
 
+#include "gtk/gtk_keys.hpp"
 #include "gtk/wkg_links.hpp"
 
 #include "webshell/window_options.hpp"
@@ -85,6 +86,7 @@ GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitN
     const std::string label = "popup-" + std::to_string(popup->number);
     views.add(view, ViewEntry{label, label, window});
     route_links(routing, view);
+    bind_popup_keys(window, view, opener_entry->window);
 
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
     // window.close() from the page.
