@@ -28,7 +28,7 @@ class WheelZoom {
 public:
     // -1 (zoom in, the wheel pushed away), +1 (zoom out) or 0 (not yet a notch).
     int step(double delta);
-    // The gesture ended: what was left over does not count towards the next.
+    // A new document: what was left over does not count towards its first step.
     void reset() { remainder_ = 0; }
 
 private:

@@ -1,7 +1,10 @@
 // The browser keys and mouse buttons: reload, back and forward, and zoom kept
-// by origin across runs. The page has the keys first, as in a browser: the
-// engine hands back each key press the page did not handle, and only then do
-// they act here.
+// by origin across runs. The page has them first, as in a browser, and they
+// act only when it did not take them: the engine hands back each key press and
+// wheel turn that the page did not handle, except the arrow keys (it never
+// hands those back) and wheel turns it scrolled with. For Alt+arrow and
+// Ctrl+wheel a script of our own, in a world of its own that the page cannot
+// reach, looks after the page's listeners and tells us.
 
 #include "gtk/gtk_keys.hpp"
 
@@ -19,6 +22,25 @@ namespace webshell {
 namespace {
 
 constexpr const char* keys_key = "webshell-keys";
+constexpr const char* script_world = "webshell-browser-keys";
+constexpr const char* message_name = "browserKeys";
+
+// Listeners on the window in the bubbling phase, added while the event is under
+// way, run after every listener of the page. Ctrl+wheel is turned down here so
+// that the engine does not scroll with it: a browser zooms instead.
+constexpr const char* page_script = R"js((() => {
+  const post = (message) => window.webkit.messageHandlers.browserKeys.postMessage(message);
+  const unlessTaken = (type, wanted, act) => addEventListener(type, (event) => {
+    if (!event.isTrusted || !wanted(event)) return;
+    addEventListener(type, (last) => { if (last === event && !event.defaultPrevented) act(event); },
+                     { once: true, passive: false });
+  }, { capture: true, passive: false });
+  unlessTaken('keydown',
+              (e) => e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight'),
+              (e) => post(e.key === 'ArrowLeft' ? 'back' : 'forward'));
+  // wheelDeltaY is 120 a notch, the opposite way to the toolkit's deltas.
+  unlessTaken('wheel', (e) => e.ctrlKey, (e) => { e.preventDefault(); post(-e.wheelDeltaY / 120); });
+})();)js";
 
 // Long enough for a run of steps to settle, short enough that little is lost in a crash.
 constexpr guint save_delay_ms = 500;
@@ -31,10 +53,7 @@ struct Keys {
     WheelZoom wheel;
     guint save_timer = 0;
 
-    ~Keys()
-    {
-        if (save_timer) g_source_remove(save_timer);
-    }
+    ~Keys();
     void save_now()
     {
         if (!save_timer) return;
@@ -43,6 +62,16 @@ struct Keys {
         store_zoom(identifier, origin, webkit_web_view_get_zoom_level(view));
     }
 };
+
+// The view that last had a key or the wheel: the one whose page the script's
+// messages come from, as they answer those events.
+Keys* last_input = nullptr;
+
+Keys::~Keys()
+{
+    if (save_timer) g_source_remove(save_timer);
+    if (last_input == this) last_input = nullptr;
+}
 
 enum class Action { none, reload, reload_bypass, back, forward, zoom_in, zoom_out, zoom_reset };
 
@@ -129,9 +158,56 @@ bool run(Keys& keys, Action action)
     return true;
 }
 
+bool is_alt_arrow(const GdkEventKey* event)
+{
+    return (event->state & GDK_MOD1_MASK) && (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_Right);
+}
+
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
+    // Those are the page script's: should the engine ever hand them back, they would act twice.
+    if (is_alt_arrow(event)) return FALSE;
     return run(*static_cast<Keys*>(data), action_for(event));
+}
+
+gboolean note_input(GtkWidget*, GdkEvent* event, gpointer data)
+{
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_SCROLL) last_input = static_cast<Keys*>(data);
+    return FALSE;
+}
+
+void zoom_by_wheel(Keys& keys, double delta)
+{
+    if (const int step = keys.wheel.step(delta); step != 0) run(keys, step < 0 ? Action::zoom_in : Action::zoom_out);
+}
+
+void on_page_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer)
+{
+    if (!last_input || webkit_web_view_get_user_content_manager(last_input->view) != manager) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (jsc_value_is_number(value)) {
+        zoom_by_wheel(*last_input, jsc_value_to_double(value));
+        return;
+    }
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string_view message(text);
+    if (message == "back") run(*last_input, Action::back);
+    else if (message == "forward") run(*last_input, Action::forward);
+    g_free(text);
+}
+
+// Once for each set of user content, which a popup shares with its opener.
+void add_page_script(WebKitWebView* view)
+{
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, message_name, script_world)) return;
+    g_signal_connect(manager, (std::string("script-message-received::") + message_name).c_str(), G_CALLBACK(on_page_message), nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(page_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script_world,
+                                                                nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
 }
 
 gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
@@ -142,17 +218,16 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
     return FALSE;
 }
 
+// A turn the engine hands back: no document of ours took it (one without the
+// page script, or one that could not scroll where the script did not run).
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
 {
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
-    auto& keys = *static_cast<Keys*>(data);
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP) dy = -1;
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
-    const int step = keys.wheel.step(dy);
-    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) keys.wheel.reset();
-    if (step != 0) run(keys, step < 0 ? Action::zoom_in : Action::zoom_out);
+    zoom_by_wheel(*static_cast<Keys*>(data), dy);
     return TRUE;
 }
 
@@ -180,7 +255,9 @@ void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view 
     // After the window's own handler, which gives the key to the page first.
     g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key), keys);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), keys);
-    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    g_signal_connect(view, "event", G_CALLBACK(note_input), keys);
+    add_page_script(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), keys);
     // A level still waiting to be kept is kept when the window goes.
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Keys*>(data)->save_now(); }), keys);
