@@ -322,6 +322,8 @@ describe('zoom', () => {
 
   it('in a popup too', async () => {
     await shell.session.navigate('https://kelva.io/opener');
+    // The button's place is in CSS pixels: at the default level they are the window's.
+    near(await zoomNow(), 1);
     const { x, y } = await shell.session.execute(
       "const r = document.getElementById('popup').getBoundingClientRect(); return { x: r.x + 5, y: r.y + 5 };");
     await clickAt(display, window, x, y);
