@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { watch } from 'node:fs';
-import { mkdir, readFile, stat, writeFile, access } from 'node:fs/promises';
+import { access, mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
@@ -13,9 +13,11 @@ import { after, before, describe, it } from 'node:test';
 import { shellBinary } from './lib/environment.mjs';
 import { startOrigins } from './lib/origins.mjs';
 import { readReport } from './lib/probe.mjs';
+import { exitWithin } from './lib/processes.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
 import { clickAt, clickButton, pressKeys } from './lib/x11_input.mjs';
+import { requestWindowClose } from './lib/x11_client.mjs';
 import { visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 
@@ -24,6 +26,7 @@ const identifier = 'io.kelva.desktop.workspace-admin';
 const teardown = new Teardown();
 const cacheHeaders = [];
 let display;
+let displayNumber;
 let profile;
 let shell;
 let window;
@@ -84,7 +87,7 @@ async function start() {
 }
 
 before(async () => {
-  ({ display } = teardown.add(await startXvfb()));
+  ({ display, number: displayNumber } = teardown.add(await startXvfb()));
   teardown.add(await startOrigins({
     handlers: {
       '/cached': cachedPage,
@@ -349,19 +352,28 @@ describe('zoom', () => {
     await pressKeys(display, popup, 'ctrl+0');
   });
 
-  it('comes back after a restart, and the single level of earlier versions becomes the first page\'s', async () => {
+  it('is kept when the window closes before it settles, comes back after a restart, and the single level of earlier versions becomes the start page\'s', async () => {
+    await shell.session.navigate('https://panel.kelva.io/probe');
+    // Closed the moment the level shows, well before it would have been kept otherwise.
+    await pressKeys(display, window, 'ctrl+plus');
+    for (const deadline = Date.now() + 5000; Math.abs((await zoomNow()) - 1.5) > 0.02;) {
+      assert.ok(Date.now() < deadline, 'zoomed in');
+    }
+    await requestWindowClose(displayNumber, window);
+    assert.equal((await exitWithin(shell, 10000)).code, 0);
+    await shell.stop();
     const file = levelsFile();
+    assert.equal(await readFile(file, 'utf8'), 'https://foreign.test 0.9\nhttps://panel.kelva.io 1.5\n');
     assert.equal((await stat(file)).mode & 0o777, 0o600);
     assert.equal((await stat(path.dirname(file))).mode & 0o777, 0o700);
     // A second program started on what the first one left in the data directory.
     const next = teardown.add(await makeProfile());
     await mkdir(path.join(next.data, identifier), { mode: 0o700 });
     await writeFile(path.join(next.data, identifier, 'zoom-levels'), await readFile(file));
-    await shell.stop();
     profile = next;
     await start();
     await shell.session.navigate('https://panel.kelva.io/probe');
-    near(await zoomNow(), 1.25);
+    near(await zoomNow(), 1.5);
     await shell.session.navigate('https://foreign.test/probe');
     near(await zoomNow(), 0.9);
 
@@ -369,15 +381,15 @@ describe('zoom', () => {
     const older = teardown.add(await makeProfile());
     await mkdir(path.join(older.data, identifier), { mode: 0o700 });
     const single = path.join(older.data, identifier, 'zoom-level');
-    await writeFile(single, '1.5\n', { mode: 0o600 });
+    await writeFile(single, '1.75\n', { mode: 0o600 });
     await shell.stop();
     profile = older;
     await start();
     await shell.session.navigate('https://panel.kelva.io/probe');
-    near(await zoomNow(), 1.5);
+    near(await zoomNow(), 1.75);
     await shell.session.navigate('https://foreign.test/probe');
     near(await zoomNow(), 1);
-    assert.equal(await readFile(levelsFile(), 'utf8'), 'https://panel.kelva.io 1.5\n');
+    assert.equal(await readFile(levelsFile(), 'utf8'), 'https://panel.kelva.io 1.75\n');
     await assert.rejects(access(single), 'the single level is taken over');
   });
 });

@@ -169,7 +169,10 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     }
     if (options.maximized) gtk_window_maximize(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    bind_browser_keys(window, view, impl_->context.identity.identifier);
+    const std::string address = options.content.kind == WindowContent::Kind::asset
+                                    ? impl_->context.page_names.asset_origin() + "/" + options.content.address
+                                    : options.content.address;
+    bind_browser_keys(window, view, impl_->context.identity.identifier, address);
     show_background(window, view, options.background);
     ask_page_before_closing(window, view);
 
@@ -192,9 +195,6 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     }), new Closing{impl_.get(), options.label, view},
                           [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
 
-    const std::string address = options.content.kind == WindowContent::Kind::asset
-                                    ? impl_->context.page_names.asset_origin() + "/" + options.content.address
-                                    : options.content.address;
     webkit_web_view_load_uri(view, address.c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return {};

@@ -15,6 +15,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -186,7 +187,9 @@ void on_page_message(WebKitUserContentManager* manager, WebKitJavascriptResult* 
     if (!last_input || webkit_web_view_get_user_content_manager(last_input->view) != manager) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (jsc_value_is_number(value)) {
-        zoom_by_wheel(*last_input, jsc_value_to_double(value));
+        // A notch or a coalesced few; anything else is not a turn of the wheel.
+        if (const double notches = jsc_value_to_double(value); std::isfinite(notches) && std::abs(notches) < 1000)
+            zoom_by_wheel(*last_input, notches);
         return;
     }
     if (!jsc_value_is_string(value)) return;
@@ -240,16 +243,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     keys.save_now();
     const char* uri = webkit_web_view_get_uri(view);
     keys.origin = shows_error_page(view) || !uri ? std::string() : origin_of_address(uri);
-    static bool single_level_adopted = false;
-    if (!keys.origin.empty() && !std::exchange(single_level_adopted, true)) adopt_single_zoom(keys.identifier, keys.origin);
     keys.wheel.reset();
     webkit_web_view_set_zoom_level(view, keys.origin.empty() ? default_zoom : stored_zoom(keys.identifier, keys.origin));
 }
 
 } // namespace
 
-void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
+void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier,
+                       std::string_view start_address)
 {
+    static bool single_level_adopted = false;
+    if (const std::string origin = origin_of_address(start_address); !origin.empty() && !std::exchange(single_level_adopted, true))
+        adopt_single_zoom(identifier, origin);
     auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
     g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
     // After the window's own handler, which gives the key to the page first.
@@ -266,7 +271,7 @@ void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view 
 void bind_popup_keys(GtkWindow* window, WebKitWebView* view, GtkWindow* opener)
 {
     if (const auto* keys = static_cast<const Keys*>(g_object_get_data(G_OBJECT(opener), keys_key)))
-        bind_browser_keys(window, view, keys->identifier);
+        bind_browser_keys(window, view, keys->identifier, {});
 }
 
 } // namespace webshell
