@@ -350,6 +350,8 @@ describe('zoom', () => {
     await sleep(700);
     near(before / (await popupWidth()), 1.1);
     await pressKeys(display, popup, 'ctrl+0');
+    await sleep(700);
+    near(before / (await popupWidth()), 1);
   });
 
   it('is kept when the window closes before it settles, comes back after a restart, and the single level of earlier versions becomes the start page\'s', async () => {
