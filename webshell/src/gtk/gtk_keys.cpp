@@ -213,6 +213,8 @@ void add_page_script(WebKitWebView* view)
     webkit_user_script_unref(script);
 }
 
+// Before the page: the engine gives the page buttons 8 and 9 as button 0, the
+// main one, so no page could tell them apart to keep them.
 gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
