@@ -254,6 +254,28 @@ describe('a page that handles the keys and the wheel itself', () => {
   }
 });
 
+describe("a page's own events", () => {
+  // Events a script makes and dispatches are not the user's: they neither go
+  // back nor zoom, and the shell's listeners keep no door open to the page.
+  it('neither go back nor zoom', async () => {
+    await shell.session.navigate('https://panel.kelva.io/probe?page=4');
+    await shell.session.navigate('https://panel.kelva.io/input');
+    unzoomed = await cssWidth();
+    const before = await readReport(shell.session);
+    const reachable = await shell.session.execute(`
+      for (const target of [window, document, document.body]) {
+        target.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', code: 'ArrowLeft', altKey: true, bubbles: true, cancelable: true }));
+        target.dispatchEvent(new WheelEvent('wheel', { deltaY: -500, ctrlKey: true, bubbles: true, cancelable: true }));
+      }
+      return typeof window.webkit?.messageHandlers?.browserKeys;`);
+    assert.equal(reachable, 'undefined');
+    await sleep(700);
+    assert.equal(await shell.session.url(), 'https://panel.kelva.io/input');
+    assert.equal((await readReport(shell.session)).load, before.load);
+    near(await zoomNow(), 1);
+  });
+});
+
 describe('zoom', () => {
   before(async () => {
     await shell.session.navigate('https://panel.kelva.io/probe');
