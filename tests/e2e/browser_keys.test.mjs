@@ -345,7 +345,7 @@ describe('zoom', () => {
     assert.equal(await readFile(levelsFile(), 'utf8'), 'https://foreign.test 0.9\nhttps://panel.kelva.io 1.25\n');
   });
 
-  it('in a popup too', async () => {
+  it('in a popup too, and the other views of its origin follow', async () => {
     await shell.session.navigate('https://kelva.io/opener');
     // The button's place is in CSS pixels: at the default level they are the window's.
     near(await zoomNow(), 1);
@@ -371,6 +371,8 @@ describe('zoom', () => {
     await pressKeys(display, popup, 'ctrl+plus');
     await sleep(700);
     near(before / (await popupWidth()), 1.1);
+    // The opener, of the same origin, follows.
+    near(await zoomNow(), 1.1);
     await pressKeys(display, popup, 'ctrl+0');
     await sleep(700);
     near(before / (await popupWidth()), 1);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace webshell {
 namespace {
@@ -64,6 +65,8 @@ struct Keys {
     }
 };
 
+// Every window's, main ones and popups alike.
+std::vector<Keys*> all_keys;
 // The view that last had a key or the wheel: the one whose page the script's
 // messages come from, as they answer those events.
 Keys* last_input = nullptr;
@@ -72,6 +75,7 @@ Keys::~Keys()
 {
     if (save_timer) g_source_remove(save_timer);
     if (last_input == this) last_input = nullptr;
+    std::erase(all_keys, this);
 }
 
 enum class Action { none, reload, reload_bypass, back, forward, zoom_in, zoom_out, zoom_reset };
@@ -133,6 +137,10 @@ void set_zoom(Keys& keys, double level)
 {
     webkit_web_view_set_zoom_level(keys.view, level);
     if (keys.origin.empty()) return;
+    // As in a browser's tabs: the other views of the origin follow.
+    for (Keys* other : all_keys)
+        if (other != &keys && other->origin == keys.origin && other->identifier == keys.identifier)
+            webkit_web_view_set_zoom_level(other->view, level);
     // Kept once the level has settled, not at every step of a run of them.
     if (keys.save_timer) g_source_remove(keys.save_timer);
     keys.save_timer = g_timeout_add(save_delay_ms, [](gpointer data) {
@@ -258,6 +266,7 @@ void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view 
     if (const std::string origin = origin_of_address(start_address); !origin.empty() && !std::exchange(single_level_adopted, true))
         adopt_single_zoom(identifier, origin);
     auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
+    all_keys.push_back(keys);
     g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
     // After the window's own handler, which gives the key to the page first.
     g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key), keys);
@@ -266,8 +275,11 @@ void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view 
     g_signal_connect(view, "event", G_CALLBACK(note_input), keys);
     add_page_script(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), keys);
-    // A level still waiting to be kept is kept when the window goes.
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Keys*>(data)->save_now(); }), keys);
+    // Levels still waiting to be kept are kept when a window goes: the program
+    // may be ending, and it does not close its popups first.
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+        for (Keys* each : all_keys) each->save_now();
+    }), nullptr);
 }
 
 void bind_popup_keys(GtkWindow* window, WebKitWebView* view, GtkWindow* opener)
