@@ -78,6 +78,11 @@ Keys::~Keys()
     std::erase(all_keys, this);
 }
 
+bool same_origin_views(const Keys& a, const Keys& b)
+{
+    return &a != &b && !a.origin.empty() && a.origin == b.origin && a.identifier == b.identifier;
+}
+
 enum class Action { none, reload, reload_bypass, back, forward, zoom_in, zoom_out, zoom_reset };
 
 Action action_for(guint keyval, GdkModifierType state)
@@ -139,7 +144,7 @@ void set_zoom(Keys& keys, double level)
     if (keys.origin.empty()) return;
     // As in a browser's tabs: the other views of the origin follow.
     for (Keys* other : all_keys)
-        if (other != &keys && other->origin == keys.origin && other->identifier == keys.identifier)
+        if (same_origin_views(*other, keys))
             webkit_web_view_set_zoom_level(other->view, level);
     // Kept once the level has settled, not at every step of a run of them.
     if (keys.save_timer) g_source_remove(keys.save_timer);
@@ -244,6 +249,16 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
     return TRUE;
 }
 
+// Another view's of the origin, which may not have been kept yet, or the kept one.
+double level_for(const Keys& keys)
+{
+    if (keys.origin.empty()) return default_zoom;
+    for (const Keys* other : all_keys)
+        if (same_origin_views(*other, keys))
+            return webkit_web_view_get_zoom_level(other->view);
+    return stored_zoom(keys.identifier, keys.origin);
+}
+
 // Each document shows the level of its origin; the error page, whose address
 // is the failed page's, shows its own at the default.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
@@ -254,7 +269,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     const char* uri = webkit_web_view_get_uri(view);
     keys.origin = shows_error_page(view) || !uri ? std::string() : origin_of_address(uri);
     keys.wheel.reset();
-    webkit_web_view_set_zoom_level(view, keys.origin.empty() ? default_zoom : stored_zoom(keys.identifier, keys.origin));
+    webkit_web_view_set_zoom_level(view, level_for(keys));
 }
 
 } // namespace
