@@ -114,6 +114,17 @@ async function reloadsWith(...chords) {
   return { after, requests: cacheHeaders.slice(seen) };
 }
 
+// The input page's report before and after `chord`, which must not have reloaded it.
+async function notReloadedBy(address, chord) {
+  await shell.session.navigate(address);
+  const before = await readReport(shell.session);
+  await pressKeys(display, window, chord);
+  await sleep(700);
+  const after = await readReport(shell.session);
+  assert.equal(after.load, before.load, 'not reloaded');
+  return { before, after };
+}
+
 const bypassesCache = ({ cacheControl, pragma }) => cacheControl === 'no-cache' || pragma === 'no-cache';
 
 // CSS pixels across the view: the view's width over the zoom level.
@@ -163,12 +174,7 @@ describe('with a Persian keyboard layout active', () => {
   });
 
   it('a page that handles Ctrl+R itself keeps it', async () => {
-    await shell.session.navigate('https://panel.kelva.io/input?take');
-    const before = await readReport(shell.session);
-    await pressKeys(display, window, 'ctrl+Arabic_qaf');
-    await sleep(700);
-    const after = await readReport(shell.session);
-    assert.equal(after.load, before.load, 'not reloaded');
+    const { after } = await notReloadedBy('https://panel.kelva.io/input?take', 'ctrl+Arabic_qaf');
     assert.deepEqual(after.keys, [{ key: 'ق', code: 'KeyR' }]);
   });
 });
@@ -179,12 +185,7 @@ describe('with a Dvorak layout active beside the US one', () => {
 
   // Dvorak's "p" is the US "r" key, and its "r" is the US "o" key.
   it('Ctrl with the key that writes "p" does not reload; Ctrl with the one that writes "r" does', async () => {
-    await shell.session.navigate('https://panel.kelva.io/input');
-    const before = await readReport(shell.session);
-    await pressKeys(display, window, 'ctrl+p');
-    await sleep(700);
-    const after = await readReport(shell.session);
-    assert.equal(after.load, before.load, 'not reloaded');
+    const { before, after } = await notReloadedBy('https://panel.kelva.io/input', 'ctrl+p');
     assert.deepEqual(after.keys, [{ key: 'p', code: 'KeyR' }]);
     await pressKeys(display, window, 'ctrl+r');
     assert.notEqual((await readReport(shell.session, { unlike: before.load, timeoutMs: 5000 })).load, before.load);
@@ -378,6 +379,24 @@ describe('zoom', () => {
     near(before / (await popupWidth()), 1);
   });
 
+  // A new profile whose data directory holds `name`, and the shell started on it; the file's path.
+  async function restartWith(name, text) {
+    const next = teardown.add(await makeProfile());
+    await mkdir(path.join(next.data, identifier), { mode: 0o700 });
+    const file = path.join(next.data, identifier, name);
+    await writeFile(file, text, { mode: 0o600 });
+    await shell.stop();
+    profile = next;
+    await start();
+    return file;
+  }
+  async function levelsShown(panel, foreign) {
+    await shell.session.navigate('https://panel.kelva.io/probe');
+    near(await zoomNow(), panel);
+    await shell.session.navigate('https://foreign.test/probe');
+    near(await zoomNow(), foreign);
+  }
+
   it('is kept when the window closes before it settles, comes back after a restart, and the single level of earlier versions becomes the start page\'s', async () => {
     await shell.session.navigate('https://panel.kelva.io/probe');
     // Closed the moment the level shows, well before it would have been kept otherwise.
@@ -387,34 +406,16 @@ describe('zoom', () => {
     }
     await requestWindowClose(displayNumber, window);
     assert.equal((await exitWithin(shell, 10000)).code, 0);
-    await shell.stop();
     const file = levelsFile();
     assert.equal(await readFile(file, 'utf8'), 'https://foreign.test 0.9\nhttps://panel.kelva.io 1.5\n');
     assert.equal((await stat(file)).mode & 0o777, 0o600);
     assert.equal((await stat(path.dirname(file))).mode & 0o777, 0o700);
     // A second program started on what the first one left in the data directory.
-    const next = teardown.add(await makeProfile());
-    await mkdir(path.join(next.data, identifier), { mode: 0o700 });
-    await writeFile(path.join(next.data, identifier, 'zoom-levels'), await readFile(file));
-    profile = next;
-    await start();
-    await shell.session.navigate('https://panel.kelva.io/probe');
-    near(await zoomNow(), 1.5);
-    await shell.session.navigate('https://foreign.test/probe');
-    near(await zoomNow(), 0.9);
-
-    // One that an earlier version left its one level to.
-    const older = teardown.add(await makeProfile());
-    await mkdir(path.join(older.data, identifier), { mode: 0o700 });
-    const single = path.join(older.data, identifier, 'zoom-level');
-    await writeFile(single, '1.75\n', { mode: 0o600 });
-    await shell.stop();
-    profile = older;
-    await start();
-    await shell.session.navigate('https://panel.kelva.io/probe');
-    near(await zoomNow(), 1.75);
-    await shell.session.navigate('https://foreign.test/probe');
-    near(await zoomNow(), 1);
+    await restartWith('zoom-levels', await readFile(file));
+    await levelsShown(1.5, 0.9);
+    // One started on what an earlier version left: its one level.
+    const single = await restartWith('zoom-level', '1.75\n');
+    await levelsShown(1.75, 1);
     assert.equal(await readFile(levelsFile(), 'utf8'), 'https://panel.kelva.io 1.75\n');
     await assert.rejects(access(single), 'the single level is taken over');
   });
