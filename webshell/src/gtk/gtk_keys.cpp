@@ -274,12 +274,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 
 } // namespace
 
-void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier,
-                       std::string_view start_address)
+void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
 {
-    static bool single_level_adopted = false;
-    if (const std::string origin = origin_of_address(start_address); !origin.empty() && !std::exchange(single_level_adopted, true))
-        adopt_single_zoom(identifier, origin);
     auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
     all_keys.push_back(keys);
     g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
@@ -297,10 +293,11 @@ void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view 
     }), nullptr);
 }
 
-void bind_popup_keys(GtkWindow* window, WebKitWebView* view, GtkWindow* opener)
+void adopt_earlier_zoom(std::string_view identifier, std::string_view start_address)
 {
-    if (const auto* keys = static_cast<const Keys*>(g_object_get_data(G_OBJECT(opener), keys_key)))
-        bind_browser_keys(window, view, keys->identifier, {});
+    static bool adopted = false;
+    if (const std::string origin = origin_of_address(start_address); !origin.empty() && !std::exchange(adopted, true))
+        adopt_single_zoom(identifier, origin);
 }
 
 } // namespace webshell

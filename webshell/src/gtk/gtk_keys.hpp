@@ -7,11 +7,9 @@
 
 namespace webshell {
 
-// `start_address` is what the window loads first; the first window's takes
-// over the single zoom level that earlier versions kept for every page.
-void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier,
-                       std::string_view start_address);
-// A popup's keys, zoom kept where its opener's window keeps it.
-void bind_popup_keys(GtkWindow* window, WebKitWebView* view, GtkWindow* opener);
+void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier);
+// Before the first window's first load: the single zoom level that earlier
+// versions kept for every page becomes the level of that window's start page.
+void adopt_earlier_zoom(std::string_view identifier, std::string_view start_address);
 
 } // namespace webshell
