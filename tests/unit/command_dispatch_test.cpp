@@ -1,4 +1,4 @@
-#include "main/command_dispatch.hpp"
+#include "commands/command_dispatch.hpp"
 
 #include "support/fake_app_handle.hpp"
 #include "support/scratch.hpp"

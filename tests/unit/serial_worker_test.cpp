@@ -3,7 +3,7 @@
 // that call's body, which finishes arriving on its own time. Bodies that complete
 // out of order, on many threads, must still be stored in arrival order.
 
-#include "main/command_dispatch.hpp"
+#include "commands/command_dispatch.hpp"
 #include "update/download_slot.hpp"
 #include "webshell/call_request.hpp"
 
