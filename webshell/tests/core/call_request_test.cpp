@@ -141,14 +141,14 @@ TEST(CallRequest, BytesArriveAsABinaryOnlyWhereTheCommandReadsBase64)
     EXPECT_EQ(std::string(binary.begin(), binary.end()), bytes);
     EXPECT_EQ(parsed->bytes_argument, "data");
 
-    const webshell::Base64Arguments declared{{"kelva_update_chunk", {"data"}}};
-    EXPECT_FALSE(webshell::undeclared_bytes(*parsed, "kelva_update_chunk", declared));
+    const webshell::Base64Arguments declared{{"app_update_chunk", {"data"}}};
+    EXPECT_FALSE(webshell::undeclared_bytes(*parsed, "app_update_chunk", declared));
     EXPECT_EQ(webshell::undeclared_bytes(*parsed, "tts_speak", declared),
               "malformed call: `data` of `tts_speak` cannot be sent as bytes");
     auto other = parse_call_body(with_tail(R"({"bytes":"text"})", bytes));
     ASSERT_TRUE(other) << other.error();
-    EXPECT_EQ(webshell::undeclared_bytes(*other, "kelva_update_chunk", declared),
-              "malformed call: `text` of `kelva_update_chunk` cannot be sent as bytes");
+    EXPECT_EQ(webshell::undeclared_bytes(*other, "app_update_chunk", declared),
+              "malformed call: `text` of `app_update_chunk` cannot be sent as bytes");
     auto text = parse_call_body(with_tail(R"({"tail":"data"})", "QUJD"));
     ASSERT_TRUE(text) << text.error();
     EXPECT_FALSE(webshell::undeclared_bytes(*text, "tts_speak", declared));
@@ -158,13 +158,13 @@ TEST(CallRequest, ThePageApiCarriesTheApplicationsNamesAndBase64Arguments)
 {
     using webshell::StreamDelivery;
     const webshell::PageNames names{"exampleHost", "example-app", "example-call"};
-    const std::string source = webshell::page_api_source(names, {{"kelva_update_chunk", {"data"}}, {"x", {"a", "b"}}},
+    const std::string source = webshell::page_api_source(names, {{"app_update_chunk", {"data"}}, {"x", {"a", "b"}}},
                                                          "\t\n\r ", StreamDelivery::streamed);
     EXPECT_NE(source.find(R"(const globalName = "exampleHost";)"), std::string::npos);
     EXPECT_NE(source.find(R"(const endpoint = "example-call://localhost/";)"), std::string::npos);
     EXPECT_EQ(source.find("GLOBAL_NAME"), std::string::npos);
     EXPECT_EQ(source.find("CALL_ENDPOINT"), std::string::npos);
-    EXPECT_NE(source.find(R"(const base64Arguments = {"kelva_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
+    EXPECT_NE(source.find(R"(const base64Arguments = {"app_update_chunk":{"data":true},"x":{"a":true,"b":true}};)"),
               std::string::npos);
     EXPECT_NE(source.find(R"(const base64Skipped = "\t\n\r ";)"), std::string::npos);
     EXPECT_EQ(source.find("BASE64_"), std::string::npos);

@@ -17,7 +17,7 @@ webshell::WindowOptions main_window_options()
 {
     webshell::WindowOptions options;
     options.label = "main";
-    options.title = "Kelva \xE2\x80\x94 caf\xC3\xA9 \xF0\x9F\x98\x80";
+    options.title = "Greeter \xE2\x80\x94 caf\xC3\xA9 \xF0\x9F\x98\x80";
     options.inner_size = {1280, 800};
     options.min_inner_size = webshell::Size{480, 360};
     options.maximized = true;
@@ -54,7 +54,7 @@ protected:
         bool* closed = &closed_;
         window_ = webshell::TopWindow::create(main_window_options(), [closed] { *closed = true; });
         if (window_ == nullptr) {
-            if (std::getenv("KELVA_WINDOW_TESTS_REQUIRED") != nullptr) FAIL() << "no window could be made";
+            if (std::getenv("WEBSHELL_WINDOW_TESTS_REQUIRED") != nullptr) FAIL() << "no window could be made";
             GTEST_SKIP() << "no display for windows (Wine needs an X server)";
         }
     }

@@ -49,20 +49,20 @@ TEST(DownloadOrigin, OriginsOfAddresses)
     const struct {
         std::string address, origin;
     } rows[] = {
-        {"https://panel.kelva.io/app?x=1#y", "https://panel.kelva.io"},
-        {"HTTPS://Panel.Kelva.IO/", "https://panel.kelva.io"},
-        {"https://panel.kelva.io:8443/x", "https://panel.kelva.io:8443"},
-        {"kelva-app://localhost/index.html", "kelva-app://localhost"},
-        {"https://user:secret@panel.kelva.io/", "https://panel.kelva.io"},
-        {"https://panel.kelva.io:0443/", "https://panel.kelva.io:443"},
-        {"https://panel.kelva.io:/", "https://panel.kelva.io"},
+        {"https://panel.example.org/app?x=1#y", "https://panel.example.org"},
+        {"HTTPS://Panel.Example.ORG/", "https://panel.example.org"},
+        {"https://panel.example.org:8443/x", "https://panel.example.org:8443"},
+        {"example-app://localhost/index.html", "example-app://localhost"},
+        {"https://user:secret@panel.example.org/", "https://panel.example.org"},
+        {"https://panel.example.org:0443/", "https://panel.example.org:443"},
+        {"https://panel.example.org:/", "https://panel.example.org"},
         {"https://[::1]:8443/x", "https://[::1]:8443"},
         // What the engine would never hand over names no origin: escaped, non-ASCII or spaced hosts, bad escapes.
-        {"https://%70anel.kelva.io/", ""},
+        {"https://%70anel.example.org/", ""},
         {"https://h\xC3\xA9.test/", ""},
-        {"https://panel.kelva.io x", ""},
-        {"https://panel.kelva.io/%zz", ""},
-        {"https://panel.kelva.io:65536/", ""},
+        {"https://panel.example.org x", ""},
+        {"https://panel.example.org/%zz", ""},
+        {"https://panel.example.org:65536/", ""},
         {"file:///etc/passwd", ""},
         {"data:text/plain,hi", ""},
         {"about:blank", ""},
@@ -80,23 +80,23 @@ TEST(DownloadOrigin, TheInitiatorIsWhatTheEngineNamed)
         DownloadRequest request;
         std::string initiator;
     } rows[] = {
-        {"a link of the panel", {"https://panel.kelva.io/dl", "https://panel.kelva.io/app", "same-origin"}, "https://panel.kelva.io"},
-        {"the panel links to another host", {"https://files.example/dl", "https://panel.kelva.io/", "cross-site"}, "https://panel.kelva.io"},
+        {"a link of the panel", {"https://panel.example.org/dl", "https://panel.example.org/app", "same-origin"}, "https://panel.example.org"},
+        {"the panel links to another host", {"https://files.example/dl", "https://panel.example.org/", "cross-site"}, "https://panel.example.org"},
         {"a foreign frame's own link", {"https://foreign.test/dl", "https://foreign.test/page", "same-origin"}, "https://foreign.test"},
         {"<a download> of its own origin", {"https://foreign.test/file.txt", "https://foreign.test/page", nullopt}, "https://foreign.test"},
         {"no referrer, same origin", {"https://foreign.test/dl", nullopt, "same-origin"}, "https://foreign.test"},
         {"no referrer, no fetch site", {"https://foreign.test/dl", nullopt, nullopt}, "https://foreign.test"},
-        {"no referrer, made by the user", {"https://panel.kelva.io/dl", nullopt, "none"}, "https://panel.kelva.io"},
+        {"no referrer, made by the user", {"https://panel.example.org/dl", nullopt, "none"}, "https://panel.example.org"},
         // A foreign page that hides itself cannot borrow the address's origin.
-        {"no referrer, cross-site", {"https://panel.kelva.io/dl", nullopt, "cross-site"}, ""},
-        {"no referrer, same-site", {"https://panel.kelva.io/dl", nullopt, "same-site"}, ""},
-        {"empty referrer, cross-site", {"https://panel.kelva.io/dl", "", "cross-site"}, ""},
-        {"blob of the panel", {"blob:https://panel.kelva.io/4f1c", nullopt, nullopt}, "https://panel.kelva.io"},
-        {"blob of a foreign frame", {"blob:https://foreign.test/4f1c", "https://panel.kelva.io/", nullopt}, "https://foreign.test"},
-        {"blob of the embedded page", {"blob:kelva-app://localhost/4f1c", nullopt, nullopt}, "kelva-app://localhost"},
-        {"data: tells nothing", {"data:text/plain,hi", "https://panel.kelva.io/", nullopt}, ""},
+        {"no referrer, cross-site", {"https://panel.example.org/dl", nullopt, "cross-site"}, ""},
+        {"no referrer, same-site", {"https://panel.example.org/dl", nullopt, "same-site"}, ""},
+        {"empty referrer, cross-site", {"https://panel.example.org/dl", "", "cross-site"}, ""},
+        {"blob of the panel", {"blob:https://panel.example.org/4f1c", nullopt, nullopt}, "https://panel.example.org"},
+        {"blob of a foreign frame", {"blob:https://foreign.test/4f1c", "https://panel.example.org/", nullopt}, "https://foreign.test"},
+        {"blob of the embedded page", {"blob:example-app://localhost/4f1c", nullopt, nullopt}, "example-app://localhost"},
+        {"data: tells nothing", {"data:text/plain,hi", "https://panel.example.org/", nullopt}, ""},
         {"blob of nothing", {"blob:null/4f1c", nullopt, nullopt}, ""},
-        {"other schemes", {"ftp://panel.kelva.io/f", "https://panel.kelva.io/", nullopt}, ""},
+        {"other schemes", {"ftp://panel.example.org/f", "https://panel.example.org/", nullopt}, ""},
     };
     for (const auto& row : rows) EXPECT_EQ(webshell::download_initiator(row.request), row.initiator) << row.what;
 }
@@ -105,7 +105,7 @@ TEST(DownloadOrigin, APageIsAdmittedWhenAnyGrantNamesItsOriginAndWindow)
 {
     using webshell::Grant;
     using webshell::PageContext;
-    static constexpr webshell::RemotePattern patterns[] = {{"https", "panel.kelva.io", false}, {"https", "kelva.io", true}};
+    static constexpr webshell::RemotePattern patterns[] = {{"https", "panel.example.org", false}, {"https", "example.org", true}};
     static constexpr Grant grants[] = {
         {"main", PageContext::local, -1}, {"main", PageContext::remote, 0}, {"main", PageContext::remote, 1}};
     static constexpr webshell::CommandGrants commands[] = {{"tts_stop", grants}};
@@ -114,21 +114,21 @@ TEST(DownloadOrigin, APageIsAdmittedWhenAnyGrantNamesItsOriginAndWindow)
         std::string window, origin;
         bool admitted;
     } rows[] = {
-        {"main", "https://panel.kelva.io", true},
-        {"main", "https://a.b.kelva.io", true},
-        {"main", "kelva-app://localhost", true},
-        {"main", "https://kelva.io", false},
-        {"main", "https://panel.kelva.io:8443", false},
-        {"main", "http://panel.kelva.io", false},
+        {"main", "https://panel.example.org", true},
+        {"main", "https://a.b.example.org", true},
+        {"main", "example-app://localhost", true},
+        {"main", "https://example.org", false},
+        {"main", "https://panel.example.org:8443", false},
+        {"main", "http://panel.example.org", false},
         {"main", "https://foreign.test", false},
         {"main", "", false},
-        {"popup", "https://panel.kelva.io", false},
+        {"popup", "https://panel.example.org", false},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(webshell::admits_page(policy, "kelva-app://localhost", {row.window, row.origin}), row.admitted)
+        EXPECT_EQ(webshell::admits_page(policy, "example-app://localhost", {row.window, row.origin}), row.admitted)
             << row.window << " " << row.origin;
     const webshell::Policy empty{patterns, {}};
-    EXPECT_FALSE(webshell::admits_page(empty, "kelva-app://localhost", {"main", "https://panel.kelva.io"}));
+    EXPECT_FALSE(webshell::admits_page(empty, "example-app://localhost", {"main", "https://panel.example.org"}));
 }
 
 } // namespace

@@ -15,13 +15,13 @@ using webshell::PageContext;
 using webshell::Policy;
 using webshell::RemotePattern;
 
-constexpr std::string_view local_origin = "kelva-app://localhost";
+constexpr std::string_view local_origin = "example-app://localhost";
 
 // Shaped like the shipped policy: panel host exactly, any subdomain of the
 // platform domain, and the embedded assets, all for the window "main".
 constexpr std::array<RemotePattern, 2> patterns{{
-    {"https", "panel.kelva.io", false},
-    {"https", "kelva.io", true},
+    {"https", "panel.example.org", false},
+    {"https", "example.org", true},
 }};
 constexpr std::array<Grant, 3> main_window_grants{{
     {"main", PageContext::local, -1},
@@ -30,7 +30,7 @@ constexpr std::array<Grant, 3> main_window_grants{{
 }};
 constexpr std::array<CommandGrants, 2> commands{{
     {"tts_available", main_window_grants},
-    {"kelva_update_begin", main_window_grants},
+    {"app_update_begin", main_window_grants},
 }};
 constexpr Policy policy{patterns, commands};
 
@@ -48,43 +48,43 @@ TEST(PolicyDecision, JudgesTheCallingPageAndWindow)
     };
     const Row rows[] = {
         // Admitted.
-        {"https://panel.kelva.io", "main", true},
-        {"https://panel.kelva.io:443", "main", true},
-        {"https://x.kelva.io", "main", true},
-        {"https://a.b.kelva.io", "main", true},
-        {"https://a.b.kelva.io:443", "main", true},
-        {"kelva-app://localhost", "main", true},
+        {"https://panel.example.org", "main", true},
+        {"https://panel.example.org:443", "main", true},
+        {"https://x.example.org", "main", true},
+        {"https://a.b.example.org", "main", true},
+        {"https://a.b.example.org:443", "main", true},
+        {"example-app://localhost", "main", true},
         // The same host written in upper case is the same host.
-        {"https://PANEL.kelva.io", "main", true},
-        {"HTTPS://X.KELVA.IO", "main", true},
+        {"https://PANEL.example.org", "main", true},
+        {"HTTPS://X.EXAMPLE.ORG", "main", true},
         // Other ports.
-        {"https://panel.kelva.io:8443", "main", false},
-        {"https://x.kelva.io:444", "main", false},
-        {"https://panel.kelva.io:80", "main", false},
+        {"https://panel.example.org:8443", "main", false},
+        {"https://x.example.org:444", "main", false},
+        {"https://panel.example.org:80", "main", false},
         // Plain http.
-        {"http://panel.kelva.io", "main", false},
-        {"http://panel.kelva.io:443", "main", false},
-        {"http://x.kelva.io", "main", false},
+        {"http://panel.example.org", "main", false},
+        {"http://panel.example.org:443", "main", false},
+        {"http://x.example.org", "main", false},
         // The bare domain and look-alikes.
-        {"https://kelva.io", "main", false},
-        {"https://evilkelva.io", "main", false},
-        {"https://kelva.io.evil.com", "main", false},
-        {"https://panel.kelva.io.evil.com", "main", false},
-        {"https://.kelva.io", "main", false},
-        {"https://a..kelva.io", "main", false},
-        {"https://..kelva.io", "main", false},
-        {"https://panel.kelva.ioo", "main", false},
-        {"https://panel-kelva.io", "main", false},
+        {"https://example.org", "main", false},
+        {"https://evilexample.org", "main", false},
+        {"https://example.org.evil.com", "main", false},
+        {"https://panel.example.org.evil.com", "main", false},
+        {"https://.example.org", "main", false},
+        {"https://a..example.org", "main", false},
+        {"https://..example.org", "main", false},
+        {"https://panel.example.ioo", "main", false},
+        {"https://panel-example.org", "main", false},
         // Trailing dots name another origin.
-        {"https://panel.kelva.io.", "main", false},
-        {"https://x.kelva.io.", "main", false},
+        {"https://panel.example.org.", "main", false},
+        {"https://x.example.org.", "main", false},
         // Userinfo, paths and other trimmings are not origins.
-        {"https://user@panel.kelva.io", "main", false},
-        {"https://panel.kelva.io@evil.com", "main", false},
-        {"https://evil.com@panel.kelva.io", "main", false},
-        {"https://panel.kelva.io/", "main", false},
-        {"https://panel.kelva.io/app/workspace-admin", "main", false},
-        {"https://panel.kelva.io?x", "main", false},
+        {"https://user@panel.example.org", "main", false},
+        {"https://panel.example.org@evil.com", "main", false},
+        {"https://evil.com@panel.example.org", "main", false},
+        {"https://panel.example.org/", "main", false},
+        {"https://panel.example.org/app/workspace-admin", "main", false},
+        {"https://panel.example.org?x", "main", false},
         // Addresses instead of names.
         {"https://127.0.0.1", "main", false},
         {"https://[::1]", "main", false},
@@ -94,16 +94,16 @@ TEST(PolicyDecision, JudgesTheCallingPageAndWindow)
         {"null", "main", false},
         {"", "main", false},
         // Another window, even for trusted pages.
-        {"https://panel.kelva.io", "other", false},
-        {"https://panel.kelva.io", "Main", false},
-        {"https://panel.kelva.io", "", false},
-        {"kelva-app://localhost", "other", false},
+        {"https://panel.example.org", "other", false},
+        {"https://panel.example.org", "Main", false},
+        {"https://panel.example.org", "", false},
+        {"example-app://localhost", "other", false},
         // Only the exact local origin is local.
-        {"kelva-app://localhost.evil", "main", false},
-        {"kelva-app://other", "main", false},
-        {"kelva-app://localhost:1234", "main", false},
-        {"KELVA-APP://localhost", "main", false},
-        {"kelva-app://localhost/", "main", false},
+        {"example-app://localhost.evil", "main", false},
+        {"example-app://other", "main", false},
+        {"example-app://localhost:1234", "main", false},
+        {"EXAMPLE-APP://localhost", "main", false},
+        {"example-app://localhost/", "main", false},
         {"https://localhost", "main", false},
     };
     for (const auto& row : rows)
@@ -119,7 +119,7 @@ TEST(PolicyDecision, MatchesCommandNamesByteForByte)
     };
     const Row rows[] = {
         {"tts_available", true},
-        {"kelva_update_begin", true},
+        {"app_update_begin", true},
         {"TTS_AVAILABLE", false},
         {"Tts_available", false},
         {"tts_available ", false},
@@ -134,7 +134,7 @@ TEST(PolicyDecision, MatchesCommandNamesByteForByte)
         {std::string("tts_available\0", 14), false},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(admitted(row.command, "main", "https://panel.kelva.io"), row.expected) << "`" << row.command << "`";
+        EXPECT_EQ(admitted(row.command, "main", "https://panel.example.org"), row.expected) << "`" << row.command << "`";
         EXPECT_EQ(admitted(row.command, "main", local_origin), row.expected) << "`" << row.command << "`";
     }
 }
@@ -157,12 +157,12 @@ TEST(PolicyDecision, RefusesWhatNoGrantCovers)
         return webshell::admits(narrow, local_origin, command, Caller{"main", origin});
     };
     EXPECT_TRUE(admits("local_only", local_origin));
-    EXPECT_FALSE(admits("local_only", "https://panel.kelva.io"));
-    EXPECT_TRUE(admits("panel_only", "https://panel.kelva.io"));
-    EXPECT_FALSE(admits("panel_only", "https://x.kelva.io"));
+    EXPECT_FALSE(admits("local_only", "https://panel.example.org"));
+    EXPECT_TRUE(admits("panel_only", "https://panel.example.org"));
+    EXPECT_FALSE(admits("panel_only", "https://x.example.org"));
     EXPECT_FALSE(admits("panel_only", local_origin));
-    EXPECT_FALSE(admits("dangling", "https://panel.kelva.io"));
-    EXPECT_FALSE(admits("dangling", "https://x.kelva.io"));
+    EXPECT_FALSE(admits("dangling", "https://panel.example.org"));
+    EXPECT_FALSE(admits("dangling", "https://x.example.org"));
 }
 
 TEST(PolicyDecision, PatternsFixSchemeHostAndDefaultPort)
@@ -170,15 +170,15 @@ TEST(PolicyDecision, PatternsFixSchemeHostAndDefaultPort)
     const auto origin = [](std::string scheme, std::string host, std::optional<unsigned> port) {
         return webshell::Origin{std::move(scheme), std::move(host), port};
     };
-    const RemotePattern exact{"https", "panel.kelva.io", false};
-    const RemotePattern subdomains{"https", "kelva.io", true};
-    EXPECT_TRUE(webshell::matches(exact, origin("https", "panel.kelva.io", std::nullopt)));
-    EXPECT_FALSE(webshell::matches(exact, origin("https", "x.panel.kelva.io", std::nullopt)));
-    EXPECT_FALSE(webshell::matches(exact, origin("https", "panel.kelva.io", 443u)));
-    EXPECT_FALSE(webshell::matches(exact, origin("http", "panel.kelva.io", std::nullopt)));
-    EXPECT_TRUE(webshell::matches(subdomains, origin("https", "deep.a.b.kelva.io", std::nullopt)));
-    EXPECT_FALSE(webshell::matches(subdomains, origin("https", "kelva.io", std::nullopt)));
-    EXPECT_FALSE(webshell::matches(subdomains, origin("https", "[x.kelva.io]", std::nullopt)));
+    const RemotePattern exact{"https", "panel.example.org", false};
+    const RemotePattern subdomains{"https", "example.org", true};
+    EXPECT_TRUE(webshell::matches(exact, origin("https", "panel.example.org", std::nullopt)));
+    EXPECT_FALSE(webshell::matches(exact, origin("https", "x.panel.example.org", std::nullopt)));
+    EXPECT_FALSE(webshell::matches(exact, origin("https", "panel.example.org", 443u)));
+    EXPECT_FALSE(webshell::matches(exact, origin("http", "panel.example.org", std::nullopt)));
+    EXPECT_TRUE(webshell::matches(subdomains, origin("https", "deep.a.b.example.org", std::nullopt)));
+    EXPECT_FALSE(webshell::matches(subdomains, origin("https", "example.org", std::nullopt)));
+    EXPECT_FALSE(webshell::matches(subdomains, origin("https", "[x.example.org]", std::nullopt)));
     EXPECT_FALSE(webshell::matches(RemotePattern{"https", "", true}, origin("https", "x.", std::nullopt)));
 }
 

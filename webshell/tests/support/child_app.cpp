@@ -1,4 +1,4 @@
-#include "child_app.hpp"
+#include "support/child_app.hpp"
 
 #include "webshell/facilities.hpp"
 

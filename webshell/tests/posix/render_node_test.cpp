@@ -1,6 +1,6 @@
 #include "posix/render_node.hpp"
 
-#include "support/scratch.hpp"
+#include "support/test_surroundings.hpp"
 
 #include <gtest/gtest.h>
 

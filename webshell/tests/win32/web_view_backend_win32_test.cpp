@@ -14,8 +14,8 @@ using webshell::GateVerdict;
 using webshell::InterceptedCall;
 
 constexpr std::array<webshell::RemotePattern, 2> patterns{{
-    {"https", "panel.kelva.io", false},
-    {"https", "kelva.io", true},
+    {"https", "panel.example.org", false},
+    {"https", "example.org", true},
 }};
 constexpr std::array<webshell::Grant, 3> main_grants{{
     {"main", webshell::PageContext::local, -1},
@@ -41,29 +41,29 @@ TEST(WebViewCallGate, JudgesTheEngineReportedCaller)
     };
     const std::string malformed = "malformed call: calls are POST requests to /<command>";
     const Row rows[] = {
-        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
-        {{"test-call://localhost/tts_speak", "POST", "https://a.b.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_speak", "POST", "https://a.b.example.org", "main"}, GateVerdict::Kind::admitted, ""},
         {{"test-call://localhost/tts_speak", "POST", "test-app://localhost", "main"}, GateVerdict::Kind::admitted, ""},
-        {{"test-call://localhost/tts_%73peak?x=1", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::admitted, ""},
+        {{"test-call://localhost/tts_%73peak?x=1", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::admitted, ""},
         // Callers the policy does not name, or that the engine could not name.
-        {{"test-call://localhost/tts_speak", "POST", "https://evilkelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://evilexample.org", "main"}, GateVerdict::Kind::answer_now, refusal},
         {{"test-call://localhost/tts_speak", "POST", "null", "main"}, GateVerdict::Kind::answer_now, refusal},
         {{"test-call://localhost/tts_speak", "POST", "", "main"}, GateVerdict::Kind::answer_now, refusal},
-        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", "other"}, GateVerdict::Kind::answer_now, refusal},
-        {{"test-call://localhost/tts_speak", "POST", "https://panel.kelva.io", ""}, GateVerdict::Kind::answer_now, refusal},
-        {{"test-call://localhost/tts_speak", "POST", "https://user@panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.example.org", "other"}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://panel.example.org", ""}, GateVerdict::Kind::answer_now, refusal},
+        {{"test-call://localhost/tts_speak", "POST", "https://user@panel.example.org", "main"}, GateVerdict::Kind::answer_now, refusal},
         // Not a call at all.
-        {{"test-call://localhost/tts_speak", "GET", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"test-call://localhost/tts_speak", "OPTIONS", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/tts_speak", "GET", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/tts_speak", "OPTIONS", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
         // Every name is refused by name, the empty one and one with a NUL included.
-        {{"test-call://localhost/", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+        {{"test-call://localhost/", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now,
          webshell::refusal_text("")},
-        {{"test-call://localhost/a%00b", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now,
+        {{"test-call://localhost/a%00b", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now,
          webshell::refusal_text(std::string("a\0b", 3))},
-        {{"test-call://localhost/a%4", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"test-call://evil/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"test-app://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
-        {{"kelva-ipc://localhost/tts_speak", "POST", "https://panel.kelva.io", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://localhost/a%4", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-call://evil/tts_speak", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"test-app://localhost/tts_speak", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
+        {{"example-ipc://localhost/tts_speak", "POST", "https://panel.example.org", "main"}, GateVerdict::Kind::answer_now, malformed},
     };
     for (const Row& row : rows) {
         const GateVerdict verdict = webshell::judge_intercepted_call(policy, names, row.call);
@@ -86,12 +86,12 @@ TEST(WebViewCallGate, PollsAreAdmittedWhereOpeningAStreamIs)
         return webshell::judge_intercepted_call(judged, names, {std::string("test-call://localhost/") + command, "POST", origin, window});
     };
     for (const char* command : {"event.stream", "event.next"}) {
-        const GateVerdict admitted = verdict(with_streams, command, "https://panel.kelva.io", "main");
+        const GateVerdict admitted = verdict(with_streams, command, "https://panel.example.org", "main");
         EXPECT_EQ(admitted.kind, GateVerdict::Kind::admitted) << command;
         EXPECT_EQ(admitted.command, command);
-        EXPECT_EQ(verdict(with_streams, command, "https://evilkelva.io", "main").kind, GateVerdict::Kind::answer_now) << command;
-        EXPECT_EQ(verdict(with_streams, command, "https://panel.kelva.io", "other").kind, GateVerdict::Kind::answer_now) << command;
-        EXPECT_EQ(verdict(policy, command, "https://panel.kelva.io", "main").answer.error_text(), webshell::refusal_text(command));
+        EXPECT_EQ(verdict(with_streams, command, "https://evilexample.org", "main").kind, GateVerdict::Kind::answer_now) << command;
+        EXPECT_EQ(verdict(with_streams, command, "https://panel.example.org", "other").kind, GateVerdict::Kind::answer_now) << command;
+        EXPECT_EQ(verdict(policy, command, "https://panel.example.org", "main").answer.error_text(), webshell::refusal_text(command));
     }
 }
 
@@ -104,7 +104,7 @@ TEST(WebViewCallGate, NavigationGuards)
     EXPECT_FALSE(webshell::navigation_refused(names, "test-app://localhost/index.html", true));
     EXPECT_TRUE(webshell::navigation_refused(names, "test-app://localhost/index.html", false));
     EXPECT_TRUE(webshell::navigation_refused(names, "TEST-APP://localhost/", false));
-    for (const char* uri : {"https://panel.kelva.io/", "about:blank", "test-callx://a", "test-cal:x", "kelva-ipc://localhost/x"}) {
+    for (const char* uri : {"https://panel.example.org/", "about:blank", "test-callx://a", "test-cal:x", "example-ipc://localhost/x"}) {
         EXPECT_FALSE(webshell::navigation_refused(names, uri, true)) << uri;
         EXPECT_FALSE(webshell::navigation_refused(names, uri, false)) << uri;
     }
@@ -116,9 +116,9 @@ TEST(WebViewReply, BodyAndHeaders)
     EXPECT_EQ(webshell::call_reply_body(webshell::Outcome::error("bad \xFF"), 0),
               "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\",\"stream_lines\":0}");
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(webshell::call_reply_headers("https://panel.kelva.io", "application/json"),
+    EXPECT_EQ(webshell::call_reply_headers("https://panel.example.org", "application/json"),
               (Headers{{"Content-Type", "application/json"},
-                       {"Access-Control-Allow-Origin", "https://panel.kelva.io"},
+                       {"Access-Control-Allow-Origin", "https://panel.example.org"},
                        {"Cache-Control", "no-store"},
                        {"X-Content-Type-Options", "nosniff"}}));
     EXPECT_EQ(webshell::call_reply_headers("", "application/json"),

@@ -9,7 +9,7 @@ namespace {
 
 TEST(PageNames, GlobalNamesAreIdentifiersOfTheirOwn)
 {
-    for (const char* good : {"kelvaShell", "exampleHost", "_", "$", "a1", "A_b$c", "Undefined", "classes", "letter"})
+    for (const char* good : {"appHost", "exampleHost", "_", "$", "a1", "A_b$c", "Undefined", "classes", "letter"})
         EXPECT_EQ(webshell::global_name_problem(good), std::nullopt) << good;
     // Names that would break out of the script, not parse, or mean something else already.
     for (const char* bad : {"", "1a", "a-b", "a b", "a.b", "a'b", "a\"b", "a\\u0041", "a;b", "a\nb", "\xc3\xa9t\xc3\xa9",
@@ -21,9 +21,9 @@ TEST(PageNames, GlobalNamesAreIdentifiersOfTheirOwn)
 
 TEST(PageNames, SchemesAreLowerCaseAndNotTheEngines)
 {
-    for (const char* good : {"kelva-app", "x", "greeter.call", "a+b", "app2"})
+    for (const char* good : {"example-app", "x", "greeter.call", "a+b", "app2"})
         EXPECT_EQ(webshell::scheme_problem(good), std::nullopt) << good;
-    for (const char* bad : {"", "2app", "-app", "App", "kelva_app", "kelva:app", "kelva/app", "a b", "app\n"})
+    for (const char* bad : {"", "2app", "-app", "App", "my_app", "my:app", "my/app", "a b", "app\n"})
         EXPECT_EQ(webshell::scheme_problem(bad), "`" + std::string(bad) +
                                                      "` is not a URI scheme of lower-case ASCII (a letter, then "
                                                      "letters, digits, `+`, `-`, `.`)")

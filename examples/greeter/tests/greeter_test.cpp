@@ -2,9 +2,9 @@
 // Xvfb: its page reaches its one command through its own global and schemes,
 // and its policy refuses every other command and every other origin.
 
-#include "child_app.hpp"
+#include "support/child_app.hpp"
 #include "greeter_app.hpp"
-#include "xvfb_display.hpp"
+#include "support/xvfb_display.hpp"
 
 #include <gtest/gtest.h>
 

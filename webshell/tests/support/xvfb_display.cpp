@@ -1,4 +1,4 @@
-#include "xvfb_display.hpp"
+#include "support/xvfb_display.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -19,7 +19,7 @@ using webshell::Outcome;
 
 std::set<std::string> keys_read_by_the_page_api()
 {
-    std::ifstream in(std::filesystem::path(KELVA_SOURCE_DIR) / "webshell/js/page_api.js", std::ios::binary);
+    std::ifstream in(WEBSHELL_PAGE_API_SCRIPT, std::ios::binary);
     EXPECT_TRUE(in);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     std::set<std::string> keys;

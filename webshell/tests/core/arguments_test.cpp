@@ -73,18 +73,18 @@ TEST(Arguments, TotalIsAWholeNumberWrittenWithoutFractionOrExponent)
     const char* accepted[][2] = {{"0", "0"}, {"5", "5"}, {"18446744073709551615", "18446744073709551615"}};
     for (const auto& row : accepted) {
         auto taken = webshell::take_optional_u64(Json::parse(std::string(R"({"total":)") + row[0] + "}"),
-                                                 "kelva_update_begin", "total");
+                                                 "app_update_begin", "total");
         ASSERT_TRUE(taken) << row[0];
         EXPECT_EQ(std::to_string(taken->value()), row[1]);
     }
-    EXPECT_EQ(webshell::take_optional_u64(Json::object(), "kelva_update_begin", "total").value(), std::nullopt);
-    EXPECT_EQ(webshell::take_optional_u64(Json::parse(R"({"total":null})"), "kelva_update_begin", "total").value(),
+    EXPECT_EQ(webshell::take_optional_u64(Json::object(), "app_update_begin", "total").value(), std::nullopt);
+    EXPECT_EQ(webshell::take_optional_u64(Json::parse(R"({"total":null})"), "app_update_begin", "total").value(),
               std::nullopt);
     for (const char* value : {"5.0", "5.5", "1e3", "-1", "-0", "18446744073709551616", R"("100")", "true", "[]"}) {
         auto taken = webshell::take_optional_u64(Json::parse(std::string(R"({"total":)") + value + "}"),
-                                                 "kelva_update_begin", "total");
+                                                 "app_update_begin", "total");
         ASSERT_FALSE(taken) << value;
-        EXPECT_TRUE(is_type_error(taken.error(), "kelva_update_begin", "total")) << taken.error();
+        EXPECT_TRUE(is_type_error(taken.error(), "app_update_begin", "total")) << taken.error();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "webshell/launch_environment.hpp"
 
-#include "support/scratch.hpp"
+#include "support/test_surroundings.hpp"
 
 #include <gtest/gtest.h>
 
