@@ -2,7 +2,7 @@
 #include "update/download_slot.hpp"
 #include "update/update_commands.hpp"
 
-#include "../unit/support/fake_app_handle.hpp"
+#include "support/fake_app_handle.hpp"
 #include "windows_test_support.hpp"
 
 #include <gtest/gtest.h>
