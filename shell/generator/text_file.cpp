@@ -2,7 +2,7 @@
 
 #include "generator_error.hpp"
 
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -13,7 +13,7 @@ namespace kelva::tools {
 std::string read_file(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw GeneratorError(file.string(), "(file)", std::string("cannot read: ") + webshell::system_error_text(errno));
+    if (!in) throw GeneratorError(file.string(), "(file)", std::string("cannot read: ") + webshell::errno_text(errno));
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) throw GeneratorError(file.string(), "(file)", "read failed");
@@ -28,7 +28,7 @@ void write_file_atomically(const std::filesystem::path& file, std::string_view b
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        if (!out) throw GeneratorError(file.string(), "(file)", std::string("cannot write: ") + webshell::system_error_text(errno));
+        if (!out) throw GeneratorError(file.string(), "(file)", std::string("cannot write: ") + webshell::errno_text(errno));
     }
     std::error_code error;
     std::filesystem::rename(partial, file, error);

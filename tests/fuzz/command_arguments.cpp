@@ -8,7 +8,7 @@
 // The update directory lives in a private TMPDIR, and PATH holds only an empty
 // directory, so the speech commands never reach a real engine.
 
-#include "commands/command_dispatch.hpp"
+#include "main/command_dispatch.hpp"
 #include "update/base64.hpp"
 #include "update/download_slot.hpp"
 #include "update/installer_name.hpp"

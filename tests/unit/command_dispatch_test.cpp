@@ -1,4 +1,4 @@
-#include "commands/command_dispatch.hpp"
+#include "main/command_dispatch.hpp"
 
 #include "support/fake_app_handle.hpp"
 #include "support/scratch.hpp"

@@ -2,8 +2,8 @@
 // manifest, the access policy, the page's TypeScript declarations, and the
 // argument taking of each command's body.
 
-#include "commands/command_dispatch.hpp"
-#include "commands/command_table.hpp"
+#include "main/command_dispatch.hpp"
+#include "main/command_table.hpp"
 #include "main/main_window.hpp"
 
 #include "support/fake_app_handle.hpp"

@@ -1,6 +1,6 @@
 #include "main/run_shell.hpp"
 
-#include "commands/command_dispatch.hpp"
+#include "main/command_dispatch.hpp"
 #include "main/fatal.hpp"
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
@@ -9,7 +9,7 @@
 #include "update/progress.hpp"
 
 #include "webshell/builder.hpp"
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <pthread.h>
 
@@ -34,7 +34,7 @@ const webshell::AppContext& materialise_context()
         },
         &context);
     pthread_attr_destroy(&attributes);
-    if (failed) kelva::fatal("unable to create thread with 8MiB stack", webshell::system_error_text(failed));
+    if (failed) kelva::fatal("unable to create thread with 8MiB stack", webshell::errno_text(failed));
     pthread_join(thread, nullptr);
     return *context;
 }

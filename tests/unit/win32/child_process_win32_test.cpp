@@ -167,7 +167,7 @@ TEST(SystemProgramsWin32, PackagesAreInstalledByTheSystemDirectorysMsiexec)
     const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
     const std::string program = kelva::package_installer_program();
     EXPECT_EQ(program, kelva::test::utf8_path(std::filesystem::path(std::wstring(system, length)) / L"msiexec.exe"));
-    EXPECT_TRUE(std::filesystem::exists(kelva::test::wide_text(program))) << program;
+    EXPECT_TRUE(std::filesystem::exists(webshell::wide(program))) << program;
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST(UpdateDirectoryPrepared, LinuxPreparedDirectoriesAreRefused)
     };
     int seen = 0;
     for (const Case& c : cases) {
-        const fs::path path = fs::path(kelva::test::wide_text(prepared)) / c.name / L"kelva-update";
+        const fs::path path = fs::path(webshell::wide(prepared)) / c.name / L"kelva-update";
         if (!fs::exists(path.parent_path())) continue; // not made: needs root
         ++seen;
         auto directory = kelva::UpdateDirectory::open(path);

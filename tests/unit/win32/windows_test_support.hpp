@@ -3,7 +3,7 @@
 // programs built beside this one, and scoped process state.
 
 #include "update/path_text.hpp"
-#include "webshell/utf8.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <windows.h>
 
@@ -15,12 +15,6 @@
 namespace kelva::test {
 
 inline std::string utf8_path(const std::filesystem::path& path) { return kelva::path_text(path); }
-
-inline std::wstring wide_text(std::string_view text)
-{
-    const std::u16string units = webshell::utf8_to_utf16(text);
-    return std::wstring(units.begin(), units.end());
-}
 
 inline std::filesystem::path beside_test_program(const wchar_t* name)
 {

@@ -1,10 +1,11 @@
-#include "os/wide_text_win32.hpp"
+#include "os/error_text_win32.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <windows.h>
 
 namespace kelva {
 
-std::string system_error_text(unsigned long code)
+std::string windows_error_text(unsigned long code)
 {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -15,7 +16,7 @@ std::string system_error_text(unsigned long code)
     LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
-    return narrow(text);
+    return webshell::narrow(text);
 }
 
 } // namespace kelva

@@ -1,6 +1,6 @@
-#include "commands/command_dispatch.hpp"
+#include "main/command_dispatch.hpp"
 
-#include "commands/command_table.hpp"
+#include "main/command_table.hpp"
 
 #include "speech/speech_commands.hpp"
 #include "update/download_slot.hpp"

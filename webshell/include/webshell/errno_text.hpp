@@ -7,6 +7,6 @@
 
 namespace webshell {
 
-inline std::string system_error_text(int error) { return std::generic_category().message(error); }
+inline std::string errno_text(int error) { return std::generic_category().message(error); }
 
 } // namespace webshell
