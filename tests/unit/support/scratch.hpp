@@ -1,29 +1,13 @@
 #pragma once
-// Files read and written by hand and Base64 as a page sends it, beside the
-// layer's throw-away surroundings (environment variables, a fresh directory).
+// Base64 as a page sends it, beside the layer's throw-away surroundings
+// (environment variables, a fresh directory, files read and written by hand).
 
 #include "support/test_surroundings.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 namespace support {
-
-inline std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes,
-                       std::ios::openmode mode = std::ios::trunc)
-{
-    std::ofstream out(path, std::ios::binary | mode);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Standard Base64 with closing "=", as a page would send it.
 inline std::string encode_base64(std::string_view bytes)

@@ -1,13 +1,16 @@
 #pragma once
-// Throw-away surroundings for tests: environment variables set for a while and
-// a fresh directory.
+// Throw-away surroundings for tests: environment variables set for a while, a
+// fresh directory, and files read and written by hand.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace support {
@@ -79,5 +82,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes,
+                       std::ios::openmode mode = std::ios::trunc)
+{
+    std::ofstream out(path, std::ios::binary | mode);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 } // namespace support
