@@ -5,7 +5,7 @@
 
 #include "main/generated_context.hpp"
 #include "main/web_runtime_missing.hpp"
-#include "windows_test_support.hpp"
+#include "win32/windows_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,7 @@ TEST_P(WebRuntimeMissing, TellsTheUserAndEndsWithOne)
     if (with_loader) fs::copy_file(built.parent_path() / L"WebView2Loader.dll", folder.path() / L"WebView2Loader.dll");
 
     const fs::path data = fs::path(local_app_data()) /
-                          kelva::test::wide_text(kelva::generated::app_context().identity.identifier);
+                          webshell::wide(kelva::generated::app_context().identity.identifier);
     ASSERT_FALSE(fs::exists(data)) << "left by an earlier run: " << kelva::test::utf8_path(data);
 
     const ProgramRun run = run_until_box(program, folder.path());

@@ -10,7 +10,7 @@
 #include "win32/wv2_environment_options.hpp"
 #include "win32/wv2_page_recovery.hpp"
 #include "win32/wv2_view.hpp"
-#include "windows_test_support.hpp"
+#include "win32/windows_test_support.hpp"
 #include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
 
@@ -51,7 +51,7 @@ TEST(EnvironmentOptions, CustomSchemesCarryThePolicysOrigins)
     const auto& names = context().page_names;
     std::vector<std::wstring> origins;
     for (const auto& origin : webshell::call_scheme_origins(context().policy, names))
-        origins.push_back(kelva::test::wide_text(origin));
+        origins.push_back(webshell::wide(origin));
     EXPECT_EQ(origins, (std::vector<std::wstring>{L"kelva-app://localhost", L"https://panel.kelva.io",
                                                   L"https://kelva.io", L"https://*.kelva.io"}));
 

@@ -1,7 +1,8 @@
 #include "main/web_runtime_missing.hpp"
 
 #include "main/main_window.hpp"
-#include "os/wide_text_win32.hpp"
+
+#include "webshell/wide_text_win32.hpp"
 
 #include <windows.h>
 
@@ -34,7 +35,7 @@ int report_missing_web_runtime()
     const std::string text = web_runtime_missing_text();
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-    MessageBoxW(nullptr, wide(text).c_str(), wide(main_window_title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, webshell::wide(text).c_str(), webshell::wide(main_window_title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return 1;
 }
 

@@ -6,7 +6,7 @@
 #include "core/page_api_source.hpp"
 #include "win32/w32_scheme_origins.hpp"
 #include "win32/w32_user_data_folder.hpp"
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "win32/w32_window.hpp"
 #include "win32/wv2_call_channel.hpp"
 #include "win32/wv2_environment_options.hpp"

@@ -1,6 +1,6 @@
 #include "win32/w32_user_data_folder.hpp"
 
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,6 +1,6 @@
 #include "win32/w32_window.hpp"
 
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <cmath>
 
@@ -97,7 +97,7 @@ std::string TopWindow::title() const
     const int length = GetWindowTextLengthW(window_);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), length + 1)));
-    return utf16_to_utf8(std::u16string(text.begin(), text.end()));
+    return narrow(text);
 }
 
 bool TopWindow::is_maximized() const { return IsZoomed(window_) != FALSE; }

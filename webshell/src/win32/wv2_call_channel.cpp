@@ -4,7 +4,7 @@
 #include "core/event_arguments.hpp"
 #include "win32/w32_call_gate.hpp"
 #include "win32/w32_ui_timer.hpp"
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_com.hpp"
 
 #include "webshell/arguments.hpp"

@@ -2,7 +2,7 @@
 
 #include "core/download_name.hpp"
 #include "core/download_origin.hpp"
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <shlobj.h>
 #include <shobjidl.h>

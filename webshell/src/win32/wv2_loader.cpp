@@ -1,6 +1,6 @@
 #include "win32/wv2_loader.hpp"
 
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <cstdio>
 #include <vector>

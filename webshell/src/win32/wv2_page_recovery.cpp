@@ -1,6 +1,6 @@
 #include "win32/wv2_page_recovery.hpp"
 
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_com.hpp"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "core/zoom_levels.hpp"
 #include "win32/w32_browser_keys.hpp"
 #include "win32/w32_call_gate.hpp"
-#include "win32/w32_wide_text.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_page_recovery.hpp"
 
 #include <shlwapi.h>
