@@ -3,6 +3,8 @@
 
 #include "core/callback_guard.hpp"
 #include "core/main_queue.hpp"
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/gtk_background.hpp"
 #include "gtk/gtk_keys.hpp"
 #include "gtk/gtk_scrollbars.hpp"
@@ -17,6 +19,7 @@
 #include "gtk/wkg_error_page.hpp"
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_load_errors.hpp"
+#include "gtk/wkg_owned.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
 #include "gtk/wkg_views.hpp"
 #include "gtk/wkg_web_context.hpp"
@@ -63,10 +66,9 @@ struct App::Impl {
 namespace {
 
 // Navigations into the call scheme would turn a call into a page.
-gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer data)
+gboolean refuse_call_scheme_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       std::string_view call_scheme)
 {
-    const std::string_view call_scheme = static_cast<const PageNames*>(data)->call_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -78,14 +80,14 @@ gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
 }
 
-WebKitUserContentManager* content_manager_for(const CallChannel& calls, const WindowOptions& options)
+glib::Owned<WebKitUserContentManager> content_manager_for(const CallChannel& calls, const WindowOptions& options)
 {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    auto owned = glib::Owned<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* manager = owned.get();
     auto add = [manager](std::string_view source, WebKitUserContentInjectedFrames frames) {
-        WebKitUserScript* script = webkit_user_script_new(std::string(source).c_str(), frames,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
+        auto script = glib::Owned<WebKitUserScript>::adopt(webkit_user_script_new(
+            std::string(source).c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager, script.get());
     };
     if (calls.context.global_api)
         add(page_api_source(calls.context.page_names, calls.base64_arguments, calls.base64_skipped,
@@ -93,22 +95,15 @@ WebKitUserContentManager* content_manager_for(const CallChannel& calls, const Wi
             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
-    return manager;
+    return owned;
 }
 
 // Tells `observer` of each load its view finishes, by the window's label.
 void report_loads(WebKitWebView* view, const std::string& label, const LoadObserver& observer)
 {
-    struct Report {
-        const LoadObserver* observer;
-        std::string label;
-    };
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        auto* report = static_cast<Report*>(data);
-        guard_callback("load observer", [report] { (*report->observer)(report->label); });
-    }), new Report{&observer, label}, [](gpointer data, GClosure*) { delete static_cast<Report*>(data); },
-                          G_CONNECT_DEFAULT);
+    glib::connect(view, "load-changed", [observer = &observer, label](WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_FINISHED) (*observer)(label);
+    });
 }
 
 } // namespace
@@ -141,16 +136,18 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
 {
     if (impl_->views.has_window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
 
-    WebKitUserContentManager* manager = content_manager_for(impl_->calls, options);
+    const auto manager = content_manager_for(impl_->calls, options);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
-                                              "user-content-manager", manager, "is-controlled-by-automation",
+                                              "user-content-manager", manager.get(), "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
-    g_object_unref(manager);
     if (impl_->paint_in_software)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation),
-                     const_cast<PageNames*>(&impl_->context.page_names));
+    glib::connect(view, "decide-policy",
+                  [call_scheme = std::string(impl_->context.page_names.call_scheme)](
+                      WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+                      return refuse_call_scheme_navigation(decision, type, call_scheme);
+                  });
     track_recovery(view, impl_->context, options.background);
     show_load_errors(view);
     recover_from_crashes(view);
@@ -176,21 +173,11 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     impl_->views.add_window(options.label, window);
     impl_->views.add(view, ViewEntry{options.label, options.webview_label, window});
 
-    struct Closing {
-        Impl* impl;
-        std::string label;
-        WebKitWebView* view;
-    };
-    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        guard_callback("window destroyed", [data] {
-            auto* closing = static_cast<Closing*>(data);
-            Impl& impl = *closing->impl;
-            impl.views.forget(closing->view);
-            impl.views.remove_window(closing->label);
-            if (!impl.views.first_window() && impl.loop_running) impl.quit(0);
-        });
-    }), new Closing{impl_.get(), options.label, view},
-                          [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(window, "destroy", [impl = impl_.get(), label = options.label, view](GtkWidget*) {
+        impl->views.forget(view);
+        impl->views.remove_window(label);
+        if (!impl->views.first_window() && impl->loop_running) impl->quit(0);
+    });
 
     const std::string address = options.content.kind == WindowContent::Kind::asset
                                     ? impl_->context.page_names.asset_origin() + "/" + options.content.address
@@ -238,12 +225,13 @@ std::expected<int, Error> Builder::run(const AppContext& context)
         auto* start = static_cast<Start*>(data);
         App::Impl& impl = *start->app->impl_;
         impl.loop_running = true;
-        if (*start->setup) {
+        guard_callback("set-up", [&] {
+            if (!*start->setup) return;
             if (auto done = (*start->setup)(*start->app); !done) {
                 impl.setup_error = done.error();
                 impl.quit(1);
             }
-        }
+        });
         return G_SOURCE_REMOVE;
     }, &start, nullptr);
 

@@ -3,12 +3,14 @@
 
 #include "gtk/gtk_keys.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_error_page.hpp"
 #include "core/zoom_levels.hpp"
 #include "posix/zoom_store.hpp"
 
 #include <gdk/gdkkeysyms.h>
 
+#include <memory>
 #include <string>
 
 namespace webshell {
@@ -86,20 +88,17 @@ bool run(const Keys& keys, Action action)
     return true;
 }
 
-gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    return run(*static_cast<Keys*>(data), action_for(event));
-}
+gboolean on_key(const Keys& keys, GdkEventKey* event) { return run(keys, action_for(event)); }
 
-gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
+gboolean on_button(const Keys& keys, GdkEventButton* event)
 {
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
-    if (event->button == 8) return run(*static_cast<Keys*>(data), Action::back);
-    if (event->button == 9) return run(*static_cast<Keys*>(data), Action::forward);
+    if (event->button == 8) return run(keys, Action::back);
+    if (event->button == 9) return run(keys, Action::forward);
     return FALSE;
 }
 
-gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+gboolean on_scroll(const Keys& keys, GdkEventScroll* event)
 {
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
     double dy = 0;
@@ -107,19 +106,19 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
     if (dy == 0) return TRUE;
-    return run(*static_cast<Keys*>(data), dy < 0 ? Action::zoom_in : Action::zoom_out);
+    return run(keys, dy < 0 ? Action::zoom_in : Action::zoom_out);
 }
 
 } // namespace
 
 void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
 {
-    auto* keys = new Keys{view, std::string(identifier)};
+    auto keys = std::make_shared<const Keys>(Keys{view, std::string(identifier)});
     webkit_web_view_set_zoom_level(view, stored_zoom(identifier));
-    g_object_set_data_full(G_OBJECT(window), "webshell-keys", keys, [](gpointer data) { delete static_cast<Keys*>(data); });
-    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), keys);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), keys);
-    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    glib::connect(window, "key-press-event", [keys](GtkWidget*, GdkEventKey* event) { return on_key(*keys, event); });
+    glib::connect(view, "button-press-event",
+                  [keys](GtkWidget*, GdkEventButton* event) { return on_button(*keys, event); });
+    glib::connect(view, "scroll-event", [keys](GtkWidget*, GdkEventScroll* event) { return on_scroll(*keys, event); });
 }
 
 } // namespace webshell

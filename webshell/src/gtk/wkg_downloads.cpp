@@ -2,9 +2,12 @@
 
 #include "core/download_name.hpp"
 #include "core/download_origin.hpp"
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,7 +22,7 @@ namespace {
 struct Guard {
     const AppContext& app;
     const Views& views;
-    bool save_dialog_open = false;
+    glib::Owned<GtkFileChooserNative> save_dialog; // the one open, if any
 };
 
 // One download the user agreed to save: written under `partial`, in the
@@ -91,69 +94,59 @@ bool move_into_place(const Saving& saving)
     return true;
 }
 
-void follow(WebKitDownload* download, Saving* saving)
+void follow(WebKitDownload* download, const std::shared_ptr<Saving>& saving)
 {
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
-        static_cast<Saving*>(data)->failed = true;
-    }), saving);
+    glib::connect(download, "failed", [saving](WebKitDownload*, GError*) { saving->failed = true; });
     // "finished" comes after "failed" too.
-    g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
-        auto* saving = static_cast<Saving*>(data);
+    glib::connect(download, "finished", [saving](WebKitDownload*) {
         if (saving->failed || !move_into_place(*saving)) ::unlink(saving->partial.c_str());
-    }), saving, [](gpointer data, GClosure*) { delete static_cast<Saving*>(data); }, G_CONNECT_DEFAULT);
+    });
 }
 
 void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog, int response)
 {
-    guard.save_dialog_open = false;
     gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     std::string partial = chosen ? partial_name_for(chosen) : std::string();
     if (partial.empty()) {
         webkit_download_cancel(download);
     } else {
         // The dialog asked before it let an existing name through.
-        auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE};
-        follow(download, saving);
+        follow(download, std::make_shared<Saving>(Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE}));
         webkit_download_set_allow_overwrite(download, FALSE);
         webkit_download_set_destination(download, partial.c_str());
     }
     g_free(chosen);
-    g_object_unref(dialog);
-    g_object_unref(download);
+    // The dialog goes once its answer is out; the download's reference with it.
+    guard.save_dialog.reset();
 }
 
 void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* suggested)
 {
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+    auto owned = glib::Owned<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
         std::string(guard.app.identity.name).c_str(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-        GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
+    GtkFileChooserNative* dialog = owned.get();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_folder(chooser, download_folder().c_str());
     gtk_file_chooser_set_current_name(chooser, proposed_download_name(suggested ? suggested : "").c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
-    struct Pending {
-        Guard* guard;
-        WebKitDownload* download;
-    };
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-        auto* pending = static_cast<Pending*>(data);
-        answer(*pending->guard, pending->download, GTK_FILE_CHOOSER_NATIVE(dialog), response);
-    }), new Pending{&guard, static_cast<WebKitDownload*>(g_object_ref(download))},
-                          [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, G_CONNECT_DEFAULT);
-    guard.save_dialog_open = true;
+    glib::connect(dialog, "response", [guard = &guard, download = glib::Owned<WebKitDownload>::ref(download)](
+                                          GtkNativeDialog* dialog, int response) {
+        answer(*guard, download.get(), GTK_FILE_CHOOSER_NATIVE(dialog), response);
+    });
+    guard.save_dialog = std::move(owned);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer data)
+gboolean decide_destination(Guard& guard, WebKitDownload* download, const char* suggested)
 {
-    auto& guard = *static_cast<Guard*>(data);
     // One question at a time: a page cannot stack dialogs or slip a second
     // file in behind the first answer.
-    if (guard.save_dialog_open || !admitted(guard, download))
+    if (guard.save_dialog || !admitted(guard, download))
         webkit_download_cancel(download);
     else
         ask_where_to_save(guard, download, suggested);
@@ -166,10 +159,13 @@ gboolean decide_destination(WebKitDownload* download, const char* suggested, gpo
 // (or home), replacing a file of the same name.
 void guard_downloads(WebKitWebContext* context, const AppContext& app, const Views& views)
 {
-    g_signal_connect_data(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
-                                                                       gpointer data) {
-        g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), data);
-    }), new Guard{app, views}, [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(context, "download-started",
+                  [guard = std::make_unique<Guard>(app, views)](WebKitWebContext*, WebKitDownload* download) {
+                      glib::connect(download, "decide-destination",
+                                    [guard = guard.get()](WebKitDownload* download, const char* suggested) {
+                                        return decide_destination(*guard, download, suggested);
+                                    });
+                  });
 }
 
 } // namespace webshell

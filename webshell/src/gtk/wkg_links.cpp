@@ -6,6 +6,8 @@
 
 #include "gtk/wkg_links.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_popup_window.hpp"
 #include "webshell/launch_environment.hpp"
 
@@ -25,9 +27,9 @@ std::string_view scheme_of(const char* uri)
     return scheme ? std::string_view(scheme) : std::string_view();
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+gboolean on_decide_policy(const LinkRouting& routing, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
-    const std::string_view asset_scheme = static_cast<const LinkRouting*>(data)->asset_scheme;
+    const std::string_view asset_scheme = routing.asset_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -47,7 +49,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // The menu's "Open Link in New Window" would make a window with no user
 // gesture and no features: it becomes an item that hands the link to the
 // user's browser, which the click on the menu entitles.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit)
 {
     const char* link = webkit_hit_test_result_get_link_uri(hit);
     if (!link || !is_web_address(link)) return FALSE;
@@ -59,16 +61,16 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         const std::string label = gtk_action_get_label(webkit_context_menu_item_get_action(item));
         G_GNUC_END_IGNORE_DEPRECATIONS
-        GSimpleAction* action = g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING);
-        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* uri, gpointer) {
+        const auto action =
+            glib::Owned<GSimpleAction>::adopt(g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING));
+        glib::connect(action.get(), "activate", [](GSimpleAction*, GVariant* uri) {
             open_outside(g_variant_get_string(uri, nullptr), true);
-        }), nullptr);
+        });
         webkit_context_menu_remove(menu, item);
         webkit_context_menu_insert(menu,
-                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(),
+                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(),
                                                                              g_variant_new_string(link)),
                                    static_cast<gint>(position));
-        g_object_unref(action);
         break;
     }
     return FALSE;
@@ -80,10 +82,9 @@ void open_outside(const char* uri, bool user_gesture)
 {
     // Only on the user's word: a page must not start programs on its own.
     if (!uri || !user_gesture) return;
-    GAppLaunchContext* launch = g_app_launch_context_new();
-    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
-    g_app_info_launch_default_for_uri(uri, launch, nullptr);
-    g_object_unref(launch);
+    const auto launch = glib::Owned<GAppLaunchContext>::adopt(g_app_launch_context_new());
+    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch.get(), name.c_str());
+    g_app_info_launch_default_for_uri(uri, launch.get(), nullptr);
 }
 
 bool is_web_address(const char* uri)
@@ -104,12 +105,14 @@ bool engine_shows(const char* uri, std::string_view asset_scheme)
 
 void route_links(const LinkRouting& routing, WebKitWebView* view)
 {
-    auto* data = const_cast<LinkRouting*>(&routing);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
-    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-        return open_popup(*static_cast<const LinkRouting*>(data), view, action);
-    }), data);
+    glib::connect(view, "decide-policy",
+                  [routing = &routing](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+                      return on_decide_policy(*routing, decision, type);
+                  });
+    glib::connect(view, "context-menu", &on_context_menu);
+    glib::connect(view, "create", [routing = &routing](WebKitWebView* view, WebKitNavigationAction* action) {
+        return open_popup(*routing, view, action);
+    });
 }
 
 } // namespace webshell

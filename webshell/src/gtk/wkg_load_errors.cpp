@@ -3,6 +3,7 @@
 
 #include "gtk/wkg_load_errors.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_error_page.hpp"
 
 #include <gio/gio.h>
@@ -34,7 +35,7 @@ LoadFailure classify(const GError* error)
     return LoadFailure::other;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer)
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error)
 {
     if (is_deliberate_stop(error)) return FALSE;
     show_error_page(view, ErrorPage{classify(error), uri ? uri : "", error->message, error->message});
@@ -58,7 +59,7 @@ constexpr std::array<CertificateProblem, 7> certificate_problems{{
     {G_TLS_CERTIFICATE_GENERIC_ERROR, "the certificate could not be verified", "گواهی را نمی‌توان بررسی کرد"},
 }};
 
-gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors, gpointer)
+gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors)
 {
     ErrorPage page{LoadFailure::certificate, uri ? uri : "", "", ""};
     for (const auto& problem : certificate_problems) {
@@ -82,8 +83,8 @@ gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, G
 
 void show_load_errors(WebKitWebView* view)
 {
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
+    glib::connect(view, "load-failed", &on_load_failed);
+    glib::connect(view, "load-failed-with-tls-errors", &on_tls_errors);
 }
 
 } // namespace webshell

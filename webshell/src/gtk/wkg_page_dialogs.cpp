@@ -4,6 +4,8 @@
 
 #include "gtk/wkg_page_dialogs.hpp"
 
+#include "glib/glib_signal.hpp"
+
 #include <glib/gi18n.h>
 
 #include <string>
@@ -14,17 +16,16 @@ namespace {
 // GTK's own translations of its button labels.
 const char* gtk_label(const char* label) { return g_dgettext("gtk30", label); }
 
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data)
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const std::string& product)
 {
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
-    const auto* product = static_cast<const std::string*>(data);
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWidget* box = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
                                             GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
-    gtk_window_set_title(GTK_WINDOW(box), product->c_str());
+    gtk_window_set_title(GTK_WINDOW(box), product.c_str());
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT) gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_OK"), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -48,10 +49,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 
 void title_page_dialogs(WebKitWebView* view, std::string_view product_name)
 {
-    auto* product = new std::string(product_name);
-    g_object_set_data_full(G_OBJECT(view), "webshell-dialog-title", product,
-                           [](gpointer data) { delete static_cast<std::string*>(data); });
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), product);
+    glib::connect(view, "script-dialog",
+                  [product = std::string(product_name)](WebKitWebView* view, WebKitScriptDialog* dialog) {
+                      return on_script_dialog(view, dialog, product);
+                  });
 }
 
 } // namespace webshell

@@ -4,6 +4,7 @@
 // on the loop thread; the last reference may go on any thread.
 
 #include "core/main_queue.hpp"
+#include "glib/glib_owned.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include "webshell/outcome.hpp"
@@ -34,13 +35,13 @@ public:
     void admit(std::string command, DocumentLife document);
     bool caller_present() const { return document_ && document_->load(); }
 
-    WebKitURISchemeRequest* request() const { return request_; }
+    WebKitURISchemeRequest* request() const { return request_.get(); }
     WebKitWebView* view() const { return view_; } // compared, never dereferenced after the call was judged
     const std::string& origin() const { return origin_; }
     const std::string& command() const { return command_; }
 
 private:
-    WebKitURISchemeRequest* request_; // owned reference
+    glib::Owned<WebKitURISchemeRequest> request_;
     WebKitWebView* view_;
     std::string origin_;
     std::string command_;

@@ -1,5 +1,9 @@
 #include "gtk/wkg_window_closing.hpp"
 
+#include "glib/glib_signal.hpp"
+
+#include <memory>
+
 namespace webshell {
 namespace {
 
@@ -17,19 +21,18 @@ struct Closing {
 // exit the program requests destroys the window without asking anyone.
 void ask_page_before_closing(GtkWindow* window, WebKitWebView* view)
 {
-    auto* closing = new Closing{view};
+    auto closing = std::make_shared<Closing>(Closing{view});
 
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
-        auto* closing = static_cast<Closing*>(data);
+    glib::connect(window, "delete-event", [closing](GtkWidget*, GdkEvent*) -> gboolean {
         closing->user_asked = true;
         webkit_web_view_try_close(closing->view);
         return TRUE;
-    }), closing);
-    g_signal_connect_data(view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer data) {
-        if (!static_cast<Closing*>(data)->user_asked) return;
+    });
+    glib::connect(view, "close", [closing](WebKitWebView* view) {
+        if (!closing->user_asked) return;
         if (GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(toplevel))
             gtk_widget_destroy(toplevel);
-    }), closing, [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
+    });
 }
 
 } // namespace webshell
