@@ -56,6 +56,7 @@ ContextData& build_context(const ChildApp& app)
 [[noreturn]] void run_in_this_process(const std::function<ChildApp()>& make)
 {
     const ChildApp app = make();
+    for (const auto& [name, value] : app.environment) setenv(name.c_str(), value.c_str(), 1);
     const webshell::AppContext& context = build_context(app).context;
 
     webshell::Builder builder;
@@ -86,8 +87,9 @@ ContextData& build_context(const ChildApp& app)
         });
     const auto ran = builder.run(context);
     if (ran) {
+        const int status = app.after_run ? app.after_run(*ran) : *ran;
         std::fflush(nullptr);
-        _exit(*ran);
+        _exit(status);
     }
     std::fprintf(stderr, "the application did not start: %s\n", ran.error().message.c_str());
     std::fflush(nullptr);

@@ -126,6 +126,8 @@ TEST(GreeterExample, ItsPageReachesItsCommandAndItsPolicyRefusesTheRest)
         });
         const auto ran = builder.run(greeter::app_context());
         if (!ran) std::fprintf(stderr, "the greeter did not start: %s\n", ran.error().message.c_str());
+        std::fflush(nullptr);
+        _exit(ran ? *ran : 99);
     });
     ASSERT_TRUE(status.has_value()) << "the greeter did not end: a call was never answered";
     EXPECT_EQ(*status, 0);

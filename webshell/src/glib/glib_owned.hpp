@@ -28,6 +28,11 @@ struct RefCount<GSource> {
     static void unref(GSource* source) { g_source_unref(source); }
 };
 template <>
+struct RefCount<GMainLoop> {
+    static GMainLoop* ref(GMainLoop* loop) { return g_main_loop_ref(loop); }
+    static void unref(GMainLoop* loop) { g_main_loop_unref(loop); }
+};
+template <>
 struct RefCount<GUri> {
     static GUri* ref(GUri* uri) { return g_uri_ref(uri); }
     static void unref(GUri* uri) { g_uri_unref(uri); }

@@ -13,6 +13,7 @@
 #include "gtk/gtk_window_icons.hpp"
 #include "core/page_api_source.hpp"
 #include "posix/render_node.hpp"
+#include "posix/sandbox_leftovers.hpp"
 #include "gtk/wkg_automation.hpp"
 #include "gtk/wkg_call_channel.hpp"
 #include "gtk/wkg_crash_recovery.hpp"
@@ -27,11 +28,9 @@
 #include "gtk/wkg_window_geometry.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -41,25 +40,43 @@ struct App::Impl {
     explicit Impl(const AppContext& context) : context(context) {}
 
     const AppContext& context;
-    ManagedState state;
+    // Outlives the state: what the application keeps there (a thread that
+    // may still ask for the exit) goes while exit() still works.
     MainQueue main_queue;
+    ManagedState state;
     Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
     CallChannel calls{context, views, main_queue};
     LinkRouting links{views, std::string(context.page_names.asset_scheme)};
     LoadObserver load_finished;
-    WebKitWebContext* web_context = nullptr;
+    glib::Owned<WebKitWebContext> web_context;
     // Without a GPU the engine's GL compositing runs on a software rasteriser:
     // about 90 MiB more memory, a dozen busy threads and later frames.
     bool paint_in_software = false;
-    GMainLoop* loop = nullptr;
+    glib::Owned<GMainLoop> loop = glib::Owned<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
     std::atomic<bool> loop_running{false};
+    bool loop_ended = false; // the exit code is settled
     int exit_code = 0;
     std::optional<std::string> setup_error;
 
+    // Loop thread.
     void quit(int code)
     {
+        if (loop_ended) return;
         exit_code = code;
-        if (loop) g_main_loop_quit(loop);
+        g_main_loop_quit(loop.get());
+    }
+
+    // After the loop: the views close so that their web processes end with
+    // us; the engine leaves their sandbox folders behind, which go as well.
+    void close_views()
+    {
+        while (GtkWindow* window = views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        web_context.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        remove_own_sandbox_folders(g_get_user_runtime_dir());
     }
 };
 
@@ -124,11 +141,7 @@ void App::emit(std::string_view event, const Json& payload)
 
 void App::exit(int code)
 {
-    if (!impl_->loop_running.load()) {
-        // No loop to take the request: end here, as the loop would have.
-        std::fflush(nullptr);
-        _exit(code);
-    }
+    // Before the loop runs, the request waits for it; after, it is too late to change the code.
     impl_->main_queue.post([impl = impl_.get(), code] { impl->quit(code); });
 }
 
@@ -137,7 +150,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     if (impl_->views.has_window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
 
     const auto manager = content_manager_for(impl_->calls, options);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context.get(),
                                               "user-content-manager", manager.get(), "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
     if (impl_->paint_in_software)
@@ -212,8 +225,8 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     impl->paint_in_software = paint_in_software;
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
-    if (present_running_instance(identifier, state.views)) _exit(0);
-    state.web_context = create_web_context(state.calls, state.views);
+    if (present_running_instance(identifier, state.views)) return 0;
+    state.web_context = glib::Owned<WebKitWebContext>::adopt(create_web_context(state.calls, state.views));
 
     set_default_window_icons(context);
 
@@ -235,17 +248,12 @@ std::expected<int, Error> Builder::run(const AppContext& context)
         return G_SOURCE_REMOVE;
     }, &start, nullptr);
 
-    state.loop = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(state.loop);
+    g_main_loop_run(state.loop.get());
     state.loop_running = false;
+    state.loop_ended = true;
+    state.close_views();
     if (state.setup_error) return std::unexpected(Error{ErrorCode::setup_failed, *state.setup_error});
-
-    // Clean-up: close the views so that their web processes end with us.
-    while (GtkWindow* window = state.views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::fflush(nullptr);
-    _exit(state.exit_code);
+    return state.exit_code;
 }
 
 } // namespace webshell
