@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +97,46 @@ TEST_F(Exit, AClosedWindowComesBackWithZeroAndLeavesNoSandboxFolder)
     const auto left = entries_of(runtime + "/.flatpak");
     EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left);
     std::filesystem::remove_all(runtime);
+}
+
+bool a_dialog_is_open()
+{
+    GList* windows = gtk_window_list_toplevels();
+    bool found = false;
+    for (GList* item = windows; item; item = item->next) found = found || GTK_IS_MESSAGE_DIALOG(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+// The exit a program asks for while the page holds a dialog open, as after
+// an installer was handed off: the dialog is answered as cancelled and the
+// run ends with the code asked for.
+TEST_F(Exit, AnOpenPageDialogDoesNotHoldBackTheExit)
+{
+    for (const std::string dialog : {"alert('hold on')", "confirm('leave?')", "prompt('name?', 'x')"}) {
+        SCOPED_TRACE(dialog);
+        const auto status = layer_test::run_child_app(
+            layer_test::display->name(),
+            [&dialog] {
+                ChildApp app;
+                app.pages = {{"/main.html", page("addEventListener('load', () => shell.invoke('exit_later').then(() => " +
+                                                 dialog + "));")}};
+                app.windows = {{"main", "main.html"}};
+                app.commands = {"exit_later"};
+                app.dispatch = [](webshell::AppHandle& handle, std::string_view command,
+                                  const Json&) -> std::optional<Outcome> {
+                    if (command != "exit_later") return std::nullopt;
+                    layer_test::on_loop([&handle] { handle.exit(a_dialog_is_open() ? 5 : 6); },
+                                        std::chrono::milliseconds(700));
+                    return Outcome::result(nullptr);
+                };
+                app.after_run = [](int code) { return code == 5 ? 0 : 20 + code; };
+                return app;
+            },
+            std::chrono::seconds(15));
+        ASSERT_TRUE(status.has_value()) << "the dialog held the exit back";
+        EXPECT_EQ(*status, 0) << (*status == 26 ? "no dialog was open when the exit came" : "another code");
+    }
 }
 
 } // namespace

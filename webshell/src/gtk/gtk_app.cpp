@@ -64,6 +64,8 @@ struct App::Impl {
         if (loop_ended) return;
         exit_code = code;
         g_main_loop_quit(loop.get());
+        // The loop ends only once the nested loops inside it have.
+        close_page_dialogs();
     }
 
     // After the loop: the views close so that their web processes end with

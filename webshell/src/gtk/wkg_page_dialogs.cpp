@@ -8,10 +8,15 @@
 
 #include <glib/gi18n.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace webshell {
 namespace {
+
+// The dialogs on screen, each in its own nested loop; loop thread only.
+std::vector<GtkDialog*> open_dialogs;
 
 // GTK's own translations of its button labels.
 const char* gtk_label(const char* label) { return g_dgettext("gtk30", label); }
@@ -37,7 +42,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const
         gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))), entry);
         gtk_widget_show(entry);
     }
+    open_dialogs.push_back(GTK_DIALOG(box));
     const bool accepted = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
+    std::erase(open_dialogs, GTK_DIALOG(box));
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && accepted)
         webkit_script_dialog_prompt_set_text(dialog, gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -46,6 +53,13 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const
 }
 
 } // namespace
+
+void close_page_dialogs()
+{
+    // A copy: an answer may end its dialog's loop at once.
+    const std::vector<GtkDialog*> open = open_dialogs;
+    for (GtkDialog* dialog : open) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+}
 
 void title_page_dialogs(WebKitWebView* view, std::string_view product_name)
 {
