@@ -2,6 +2,7 @@
 #include "main/fatal.hpp"
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
+#include "main/page_words.hpp"
 #include "main/setup_step.hpp"
 #include "update/base64.hpp"
 #include "update/progress.hpp"
@@ -60,7 +61,8 @@ int main()
     builder.dispatch(&kelva::dispatch_command);
     builder.base64_arguments(kelva::base64_arguments(), std::string(kelva::base64_skipped));
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
-    const webshell::AppContext& context = materialise_context();
+    webshell::AppContext context = materialise_context();
+    context.page_words = kelva::page_words();
     const auto ran = builder.run(context);
     if (!ran) kelva::fatal("error while running kelva desktop shell", ran.error().message);
     return *ran;

@@ -3,6 +3,7 @@
 // to the builder whole.
 
 #include "webshell/page_names.hpp"
+#include "webshell/page_words.hpp"
 #include "webshell/policy.hpp"
 
 #include <span>
@@ -38,6 +39,8 @@ struct AppContext {
     PageNames page_names;
     // PNG files of the other sizes the window offers after window_icon.
     std::span<const std::span<const unsigned char>> larger_icons_png = {};
+    // The error page's words, a section per language in this order; none: the layer's neutral English.
+    std::span<const PageWords> page_words = {};
 };
 
 } // namespace webshell

@@ -7,21 +7,6 @@
 #include "gtk/wkg_error_page.hpp"
 
 namespace webshell {
-namespace {
-
-const char* reason_en(WebKitWebProcessTerminationReason reason)
-{
-    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used more memory than it may"
-                                                              : "the page's process crashed";
-}
-
-const char* reason_fa(WebKitWebProcessTerminationReason reason)
-{
-    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "صفحه بیش از اندازهٔ مجاز حافظه مصرف کرد"
-                                                              : "فرایند صفحه از کار افتاد";
-}
-
-} // namespace
 
 void recover_from_crashes(WebKitWebView* view)
 {
@@ -34,7 +19,9 @@ void recover_from_crashes(WebKitWebView* view)
             reload_page(view, false);
             return;
         }
-        show_error_page(view, ErrorPage{LoadFailure::crashed, page_address(view), reason_en(reason), reason_fa(reason)});
+        ErrorPage page{LoadFailure::crashed, page_address(view), "", ""};
+        page.over_memory_limit = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+        show_error_page(view, std::move(page));
     });
 }
 

@@ -21,6 +21,7 @@ constexpr const char* recovery_key = "webshell-recovery";
 struct Recovery {
     WebKitWebView* view = nullptr;
     std::string product_name;
+    std::span<const PageWords> words; // the application context's
     std::string background;
     std::optional<ErrorPage> shown;
     // Commits of our own error pages, told apart from the pages' own.
@@ -80,6 +81,7 @@ void track_recovery(WebKitWebView* view, const AppContext& context, std::string 
     Recovery* recovery = glib::attach(view, recovery_key, std::make_unique<Recovery>());
     recovery->view = view;
     recovery->product_name = context.identity.name;
+    recovery->words = context.page_words;
     recovery->background = std::move(background);
     recovery->monitor = g_network_monitor_get_default();
     recovery->monitor_handler =
@@ -93,7 +95,7 @@ void show_error_page(WebKitWebView* view, ErrorPage page)
     Recovery* recovery = recovery_of(view);
     if (!recovery) return;
     recovery->cancel_timer();
-    const std::string html = error_page_html(page, recovery->product_name, recovery->background);
+    const std::string html = error_page_html(page, recovery->product_name, recovery->background, recovery->words);
     // No base address: the page gets an opaque origin, which no access policy admits.
     ++recovery->pending_error_commits;
     webkit_web_view_load_alternate_html(view, html.c_str(), page.address.c_str(), nullptr);
