@@ -64,6 +64,9 @@ void on_loop(std::function<void()> task, std::chrono::milliseconds delay = std::
 // The top-level window titled `title`; loop thread.
 GtkWindow* window_titled(const std::string& title);
 WebKitWebView* view_of(GtkWindow* window);
+// Runs `body` as an async function in the page's own world; `done` gets its
+// JSON-encoded result, or the exception's text. Loop thread.
+void evaluate(WebKitWebView* view, const std::string& body, std::function<void(std::string)> done);
 
 // A flag that one thread raises and another waits for.
 class Flag {
