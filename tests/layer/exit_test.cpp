@@ -58,7 +58,9 @@ ChildApp ending(const std::string& how, std::function<int(int)> after_run)
     app.dispatch = [](webshell::AppHandle& handle, std::string_view command, const Json& args) -> std::optional<Outcome> {
         if (command != "end") return std::nullopt;
         if (args.value("how", std::string()) == "exit 7") {
+            // The first request counts.
             handle.exit(7);
+            handle.exit(8);
         } else {
             layer_test::on_loop([] {
                 if (GtkWindow* window = layer_test::window_titled("main")) gtk_widget_destroy(GTK_WIDGET(window));

@@ -54,14 +54,15 @@ struct App::Impl {
     bool paint_in_software = false;
     glib::Owned<GMainLoop> loop = glib::Owned<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
     std::atomic<bool> loop_running{false};
-    bool loop_ended = false; // the exit code is settled
+    bool ending = false; // the exit code is settled
     int exit_code = 0;
     std::optional<std::string> setup_error;
 
     // Loop thread.
     void quit(int code)
     {
-        if (loop_ended) return;
+        if (ending) return;
+        ending = true;
         exit_code = code;
         g_main_loop_quit(loop.get());
         // The loop ends only once the nested loops inside it have.
@@ -252,7 +253,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
 
     g_main_loop_run(state.loop.get());
     state.loop_running = false;
-    state.loop_ended = true;
+    state.ending = true;
     state.close_views();
     if (state.setup_error) return std::unexpected(Error{ErrorCode::setup_failed, *state.setup_error});
     return state.exit_code;
