@@ -9,6 +9,7 @@
 
 #include "glib/glib_signal.hpp"
 #include "gtk/wkg_links.hpp"
+#include "gtk/wkg_view_setup.hpp"
 
 #include "webshell/window_options.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr Size default_popup_size{800, 600};
 
 struct Popup {
-    const LinkRouting* routing;
+    Views* views;
     WebKitWebView* view;
     GtkWindow* window;
     GtkWindow* opener_window;
@@ -47,7 +48,7 @@ void on_ready_to_show(WebKitWebView* view, Popup* popup)
 {
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
     if (!wants_popup(properties, GTK_WIDGET(popup->opener_view))) {
-        if (is_web_address(popup->uri.c_str())) open_outside(popup->uri.c_str(), popup->user_gesture);
+        open_in_browser(popup->uri.c_str(), popup->user_gesture);
         // Not from inside the view's own signal.
         g_idle_add([](gpointer window) {
             gtk_widget_destroy(GTK_WIDGET(window));
@@ -65,16 +66,16 @@ void on_ready_to_show(WebKitWebView* view, Popup* popup)
 
 } // namespace
 
-GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitNavigationAction* action)
+GtkWidget* open_popup(const ViewSetup& setup, WebKitWebView* opener, WebKitNavigationAction* action)
 {
-    Views& views = routing.views;
+    Views& views = setup.links.views;
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool user_gesture = webkit_navigation_action_is_user_gesture(action);
     const ViewEntry* opener_entry = views.entry(opener);
     if (!opener_entry) return nullptr;
     // Addresses for the desktop's handlers never need a window of ours.
-    if (uri && *uri && !engine_shows(uri, routing.asset_scheme)) {
-        open_outside(uri, user_gesture);
+    if (uri && *uri && !engine_shows(uri, setup.links.asset_scheme)) {
+        open_outside(setup.links, opener, uri, user_gesture);
         return nullptr;
     }
 
@@ -83,16 +84,16 @@ GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitN
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     auto popup = std::make_shared<Popup>(
-        Popup{&routing, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened});
+        Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened});
     const std::string label = "popup-" + std::to_string(popup->number);
     views.add(view, ViewEntry{label, label, window});
-    route_links(routing, view);
+    set_up_view(setup, window, view, WindowOptions{}.background);
 
     glib::connect(view, "ready-to-show", [popup](WebKitWebView* view) { on_ready_to_show(view, popup.get()); });
     // window.close() from the page.
     glib::connect(view, "close", [window](WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(window)); });
     g_object_bind_property(view, "title", window, "title", G_BINDING_DEFAULT);
-    glib::connect(window, "destroy", [popup](GtkWidget*) { popup->routing->views.forget(popup->view); });
+    glib::connect(window, "destroy", [popup](GtkWidget*) { popup->views->forget(popup->view); });
     return GTK_WIDGET(view);
 }
 
