@@ -2,7 +2,7 @@
 #include "main/fatal.hpp"
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
-#include "main/page_words.hpp"
+#include "main/user_words.hpp"
 #include "main/setup_step.hpp"
 #include "update/base64.hpp"
 #include "update/progress.hpp"
@@ -63,6 +63,7 @@ int main()
     builder.native_event_prefix(std::string(kelva::native_event_prefix));
     webshell::AppContext context = materialise_context();
     context.page_words = kelva::page_words();
+    context.dialog_words = &kelva::dialog_words();
     const auto ran = builder.run(context);
     if (!ran) kelva::fatal("error while running kelva desktop shell", ran.error().message);
     return *ran;

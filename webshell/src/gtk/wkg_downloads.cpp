@@ -27,15 +27,6 @@ struct Guard {
     glib::Owned<GtkFileChooserNative> save_dialog; // the one open, if any
 };
 
-// The layer's English for what it tells of downloads.
-std::string not_downloaded_text(const std::string& name) { return "\u201C" + name + "\u201D could not be downloaded."; }
-std::string kept_as_text(const std::string& name) { return "What was downloaded is kept as \u201C" + name + "\u201D."; }
-std::string saved_as_text(const std::string& chosen, const std::string& saved)
-{
-    return "\u201C" + chosen + "\u201D was saved as \u201C" + saved + "\u201D.";
-}
-constexpr const char* name_taken_text = "Another file of that name is in the folder.";
-
 // One download the user agreed to save: written under `partial`, in the
 // folder the user chose, and moved to `chosen` only once it is complete.
 struct Saving {
@@ -43,6 +34,7 @@ struct Saving {
     std::string partial;
     bool replace_confirmed = false;
     std::string title; // of what the user is told
+    const DialogWords* words;
     std::optional<std::string> failure;
 };
 
@@ -118,18 +110,20 @@ std::string partial_name_for(const std::string& chosen)
 
 void finish(WebKitDownload* download, const Saving& saving)
 {
+    const DialogWords& words = *saving.words;
     const std::string name = display_name(saving.chosen);
     if (saving.failure) {
         ::unlink(saving.partial.c_str());
-        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name), *saving.failure);
+        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name), *saving.failure);
         return;
     }
     const auto placed = place_download(saving.partial, saving.chosen, saving.replace_confirmed);
     if (!placed)
-        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name),
-             std::string(g_strerror(placed.error())) + ". " + kept_as_text(display_name(saving.partial)));
+        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name),
+             std::string(g_strerror(placed.error())) + ". " + dialog_text(words.kept_as, display_name(saving.partial)));
     else if (*placed != saving.chosen)
-        tell(download, saving.title, GTK_MESSAGE_INFO, saved_as_text(name, display_name(*placed)), name_taken_text);
+        tell(download, saving.title, GTK_MESSAGE_INFO, dialog_text(words.saved_as, name, display_name(*placed)),
+             std::string(words.name_taken));
 }
 
 void follow(WebKitDownload* download, const std::shared_ptr<Saving>& saving)
@@ -148,11 +142,12 @@ void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog
         webkit_download_cancel(download);
         if (chosen)
             tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR,
-                 not_downloaded_text(display_name(chosen)), g_strerror(error));
+                 dialog_text(dialog_words_of(guard.app).not_downloaded, display_name(chosen)), g_strerror(error));
     } else {
         // The dialog asked before it let an existing name through.
         follow(download, std::make_shared<Saving>(Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,
-                                                         std::string(guard.app.identity.name), std::nullopt}));
+                                                         std::string(guard.app.identity.name),
+                                                         &dialog_words_of(guard.app), std::nullopt}));
         webkit_download_set_allow_overwrite(download, FALSE);
         webkit_download_set_destination(download, partial.c_str());
     }

@@ -117,7 +117,7 @@ void open_outside(LinkRouting& routing, WebKitWebView* view, const char* uri, bo
     } else if (!routing.asking) {
         routing.asking = true;
         const char* name = g_app_info_get_display_name(program.get());
-        ask_to_open_outside(view, routing.context.identity.name, name, uri,
+        ask_to_open_outside(view, routing.context, name, uri,
                             [&routing, kept = std::make_shared<glib::Owned<GAppInfo>>(std::move(program)),
                              address = std::string(uri)](bool open) {
                                 routing.asking = false;

@@ -8,6 +8,8 @@
 #include "core/callback_guard.hpp"
 #include "glib/glib_signal.hpp"
 
+#include "webshell/app_context.hpp"
+
 #include <glib/gi18n.h>
 
 #include <algorithm>
@@ -18,8 +20,6 @@
 namespace webshell {
 namespace {
 
-// "%s": the program's name as the desktop shows it.
-constexpr const char* open_outside_question = "Open this address with %s?";
 // Long enough for any address a user reads; a longer one is cut.
 constexpr std::size_t shown_address_bytes = 400;
 
@@ -28,13 +28,6 @@ std::vector<GtkDialog*> open_dialogs;
 
 // GTK's own translations of its button labels.
 const char* gtk_label(const char* label) { return g_dgettext("gtk30", label); }
-
-std::string naming(std::string_view text, std::string_view name)
-{
-    const auto at = text.find("%s");
-    if (at == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(0, at)).append(name).append(text.substr(at + 2));
-}
 
 std::string shown_address(std::string_view address)
 {
@@ -84,7 +77,7 @@ void close_page_dialogs()
     for (GtkDialog* dialog : open) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
 }
 
-void ask_to_open_outside(WebKitWebView* view, std::string_view product_name, std::string_view program,
+void ask_to_open_outside(WebKitWebView* view, const AppContext& app, std::string_view program,
                          std::string_view address, std::function<void(bool)> answer)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -92,9 +85,9 @@ void ask_to_open_outside(WebKitWebView* view, std::string_view product_name, std
     GtkWidget* box = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                            naming(open_outside_question, program).c_str());
+                                            dialog_text(dialog_words_of(app).open_outside, program).c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", shown_address(address).c_str());
-    gtk_window_set_title(GTK_WINDOW(box), std::string(product_name).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), std::string(app.identity.name).c_str());
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Open"), GTK_RESPONSE_ACCEPT);
     // Enter alone starts nothing.

@@ -1,4 +1,4 @@
-#include "main/page_words.hpp"
+#include "main/user_words.hpp"
 
 #include <array>
 
@@ -31,6 +31,18 @@ constexpr webshell::PageWords persian{
 std::span<const webshell::PageWords> page_words()
 {
     static const std::array<webshell::PageWords, 2> words{persian, webshell::neutral_page_words()};
+    return words;
+}
+
+const webshell::DialogWords& dialog_words()
+{
+    static constexpr webshell::DialogWords words{
+        "این نشانی با {name} باز شود؟\nOpen this address with {name}?",
+        "«{name}» بارگیری نشد.\n\u201C{name}\u201D could not be downloaded.",
+        "آنچه بارگیری شد با نام «{name}» نگه داشته شد.\nWhat was downloaded is kept as \u201C{name}\u201D.",
+        "«{name}» با نام «{other}» ذخیره شد.\n\u201C{name}\u201D was saved as \u201C{other}\u201D.",
+        "پرونده‌ای با همین نام در این پوشه هست.\nAnother file of that name is in the folder.",
+    };
     return words;
 }
 
