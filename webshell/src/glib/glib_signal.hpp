@@ -1,10 +1,10 @@
 #pragma once
 // The one way the layer connects to a GLib signal. The handler is a lambda
 // (or a function) that takes the signal's arguments (the instance first, no
-// user data) and
-// owns what it captures: GLib frees it when the handler is disconnected or
-// the instance finalized. It runs through the callback guard; when it throws,
-// the signal gets a zero result (FALSE: not handled; nullptr: no widget).
+// user data) and owns what it captures: GLib frees it when the handler is
+// disconnected or the instance finalized. It runs through the callback guard;
+// when it throws, the signal gets a zero result (FALSE: not handled; nullptr:
+// no widget).
 
 #include "core/callback_guard.hpp"
 
