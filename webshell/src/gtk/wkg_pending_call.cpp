@@ -2,24 +2,25 @@
 
 #include "gtk/wkg_reply.hpp"
 
+#include <cassert>
+
 namespace webshell {
 
-PendingCall::PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin, MainQueue& queue)
-    : request_(glib::Owned<WebKitURISchemeRequest>::ref(request)), view_(view), origin_(std::move(origin)), queue_(queue)
+PendingCall::PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin)
+    : request_(glib::Owned<WebKitURISchemeRequest>::ref(request)), view_(view), origin_(std::move(origin))
 {
 }
 
 PendingCall::~PendingCall()
 {
-    if (answered_) return;
-    // The request may only be finished on the loop thread; this may be a worker.
-    try {
-        queue_.post([request = request_.release(), origin = std::move(origin_)] {
-            const auto owned = glib::Owned<WebKitURISchemeRequest>::adopt(request);
-            finish_call(owned.get(), origin, Outcome::error(unanswered_call_text), 0);
-        });
-    } catch (...) {
-        // Out of memory in a destructor: the request stays unfinished rather than the process ending.
+    // The engine's objects are not thread-safe: the request goes where it came from.
+    assert(std::this_thread::get_id() == loop_thread_);
+    if (!answered_) {
+        try {
+            finish_call(request_.get(), origin_, Outcome::error(unanswered_call_text), 0);
+        } catch (...) {
+            // Out of memory in a destructor: the request stays unfinished rather than the process ending.
+        }
     }
 }
 
