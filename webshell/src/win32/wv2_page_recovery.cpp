@@ -16,33 +16,32 @@ using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandle
 
 struct Reason {
     LoadFailure kind;
-    const char* en;
-    const char* fa;
+    unsigned certificate_problems = 0; // CertificateProblem bits
 };
 
 Reason reason_for(COREWEBVIEW2_WEB_ERROR_STATUS status)
 {
     switch (status) {
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
-        return {LoadFailure::certificate, "the certificate does not belong to this host", "گواهی متعلق به این نشانی نیست"};
+        return {LoadFailure::certificate, CertificateProblem::wrong_host};
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
-        return {LoadFailure::certificate, "the certificate has expired", "گواهی منقضی شده است"};
+        return {LoadFailure::certificate, CertificateProblem::expired};
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
-        return {LoadFailure::certificate, "the certificate has been revoked", "گواهی باطل شده است"};
+        return {LoadFailure::certificate, CertificateProblem::revoked};
     case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
-        return {LoadFailure::certificate, "the certificate could not be verified", "گواهی را نمی‌توان بررسی کرد"};
+        return {LoadFailure::certificate, CertificateProblem::unverified};
     case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
-        return {LoadFailure::offline, "the computer is not connected to a network", "رایانه به شبکه وصل نیست"};
+        return {LoadFailure::offline};
     case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
     case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
     case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
     case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
-        return {LoadFailure::no_answer, "the server did not answer", "سرور پاسخ نداد"};
+        return {LoadFailure::no_answer};
     default:
-        return {LoadFailure::other, "the page could not be loaded", "صفحه بارگذاری نشد"};
+        return {LoadFailure::other};
     }
 }
 
@@ -56,6 +55,7 @@ std::string source_of(ICoreWebView2* webview)
 struct Recovery {
     std::string product_name;
     std::string background;
+    std::span<const PageWords> words;
     CrashHistory crashes;
     // Our own error page's navigation completes too: it is not the page's.
     bool showing_error_page = false;
@@ -63,7 +63,7 @@ struct Recovery {
     void show(ICoreWebView2* webview, const ErrorPage& page)
     {
         showing_error_page = true;
-        webview->NavigateToString(wide(error_page_html(page, product_name, background)).c_str());
+        webview->NavigateToString(wide(error_page_html(page, product_name, background, words)).c_str());
     }
 };
 
@@ -73,14 +73,18 @@ std::optional<ErrorPage> failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS st
 {
     if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) return std::nullopt;
     const Reason reason = reason_for(status);
-    return ErrorPage{reason.kind, std::move(address), reason.en, reason.fa};
+    ErrorPage page{reason.kind, std::move(address), {}, {}};
+    page.certificate_problems = reason.certificate_problems;
+    return page;
 }
 
-HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::string background)
+HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::string background,
+                      std::span<const PageWords> words)
 {
     auto recovery = std::make_shared<Recovery>();
     recovery->product_name = std::move(product_name);
     recovery->background = std::move(background);
+    recovery->words = words;
     EventRegistrationToken token;
     HRESULT added = webview->add_ProcessFailed(
         ProcessFailed::make([recovery](ICoreWebView2* view, ICoreWebView2ProcessFailedEventArgs* args) {
@@ -88,8 +92,7 @@ HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::str
             if (FAILED(args->get_ProcessFailedKind(&kind)) || kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
                 return S_OK;
             if (recovery->crashes.record(CrashHistory::Clock::now())) return view->Reload();
-            recovery->show(view, ErrorPage{LoadFailure::crashed, source_of(view), "the page's process crashed",
-                                           "فرایند صفحه از کار افتاد"});
+            recovery->show(view, ErrorPage{LoadFailure::crashed, source_of(view), {}, {}});
             return S_OK;
         }).Get(),
         &token);

@@ -7,7 +7,10 @@
 
 #include <WebView2.h>
 
+#include "webshell/page_words.hpp"
+
 #include <optional>
+#include <span>
 #include <string>
 
 namespace webshell {
@@ -16,8 +19,9 @@ namespace webshell {
 // nullopt when it was stopped on purpose (a newer navigation, a refusal).
 std::optional<ErrorPage> failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS status, std::string address);
 
-// Connects the recovery to `webview`; `product_name` and `background` go
-// into the error page.
-HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::string background);
+// Connects the recovery to `webview`; `product_name`, `background` and the
+// application's `words` (the layer's neutral English when empty) go into the error page.
+HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::string background,
+                      std::span<const PageWords> words);
 
 } // namespace webshell

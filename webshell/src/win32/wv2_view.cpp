@@ -223,7 +223,8 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
         }).Get(),
         &token);
 
-    if (const HRESULT recovering = recover_pages(webview, std::string(context.identity.name), plan.background_text);
+    if (const HRESULT recovering = recover_pages(webview, std::string(context.identity.name), plan.background_text,
+                                                   context.page_words);
         FAILED(recovering))
         return recovering;
 
