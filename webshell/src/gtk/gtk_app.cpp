@@ -18,6 +18,7 @@
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_load_errors.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
+#include "gtk/wkg_permissions.hpp"
 #include "gtk/wkg_views.hpp"
 #include "gtk/wkg_web_context.hpp"
 #include "gtk/wkg_window_closing.hpp"
@@ -44,6 +45,7 @@ struct App::Impl {
     CallChannel calls{context, views, main_queue};
     LinkRouting links{views, std::string(context.page_names.asset_scheme)};
     LoadObserver load_finished;
+    PermissionAnswers permissions{context};
     WebKitWebContext* web_context = nullptr;
     // Without a GPU the engine's GL compositing runs on a software rasteriser:
     // about 90 MiB more memory, a dozen busy threads and later frames.
@@ -156,6 +158,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     recover_from_crashes(view);
     route_links(impl_->links, view);
     title_page_dialogs(view, impl_->context.identity.name);
+    ask_before_permissions(view, impl_->permissions, options.label);
     if (impl_->load_finished) report_loads(view, options.label, impl_->load_finished);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -227,6 +230,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     App::Impl& state = *app.impl_;
     if (present_running_instance(identifier, state.views)) _exit(0);
     state.web_context = create_web_context(state.calls, state.views);
+    share_notification_answers(state.web_context, state.permissions);
 
     set_default_window_icons(context);
 
