@@ -164,6 +164,27 @@ async function storedAnswers() {
   return (await readFile(path.join(profile.data, identifier, 'permissions'), 'utf8')).split('\n').filter(Boolean).sort();
 }
 
+// First, while no answer is kept that could decide instead.
+describe('other pages are refused without a dialog', () => {
+  const cases = [
+    ['a foreign frame inside the admitted page', 'https://panel.kelva.io/framed?src=https://foreign.test/ask?do=', true],
+    ['a frame of another admitted origin inside the admitted page', 'https://panel.kelva.io/framed?src=https://a.b.kelva.io/ask?do=', true],
+    ['a foreign page', 'https://foreign.test/ask?do=', false],
+  ];
+  for (const [name, url, frame] of cases) {
+    it(`${name}: the clipboard and notifications`, async () => {
+      await copyText();
+      await open(`${url}clipboard`);
+      await clickPage();
+      assert.deepEqual(await report({ frame }), { refused: 'NotAllowedError' });
+      await open(`${url}notifications`);
+      await clickPage();
+      assert.deepEqual(await report({ frame }), { permission: 'denied' });
+      await assertNoDialog();
+    });
+  }
+});
+
 describe('an admitted page asks the user, once per origin', () => {
   it('reads the clipboard once the user allows it', async () => {
     await copyText();
@@ -194,6 +215,15 @@ describe('an admitted page asks the user, once per origin', () => {
     assert.ok(appName.length > 0, 'the notification names the application');
   });
 
+  it('a frame of the page\'s own origin is asked too', async () => {
+    await open('https://a.b.kelva.io/framed?src=https://a.b.kelva.io/ask?do=notifications');
+    await clickPage();
+    const dialog = await waitForDialog(display, shell.pid, [mainWindow]);
+    await pressKeys(display, dialog.window, ['Escape']);
+    await waitUntilGone(display, shell.pid, dialog.window);
+    assert.deepEqual(await report({ frame: true }), { permission: 'denied' });
+  });
+
   it('keeps every answer in the data directory', async () => {
     assert.deepEqual(await storedAnswers(), [
       'allow clipboard https://x.kelva.io',
@@ -201,26 +231,6 @@ describe('an admitted page asks the user, once per origin', () => {
       'deny clipboard https://panel.kelva.io',
     ]);
   });
-});
-
-describe('other pages are refused without a dialog', () => {
-  const cases = [
-    ['a foreign frame inside the admitted page', 'https://panel.kelva.io/framed?src=https://foreign.test/ask?do=', true],
-    ['a frame of another admitted origin inside the admitted page', 'https://panel.kelva.io/framed?src=https://a.b.kelva.io/ask?do=', true],
-    ['a foreign page', 'https://foreign.test/ask?do=', false],
-  ];
-  for (const [name, url, frame] of cases) {
-    it(`${name}: the clipboard and notifications`, async () => {
-      await copyText();
-      await open(`${url}clipboard`);
-      await clickPage();
-      assert.deepEqual(await report({ frame }), { refused: 'NotAllowedError' });
-      await open(`${url}notifications`);
-      await clickPage();
-      assert.deepEqual(await report({ frame }), { permission: 'denied' });
-      await assertNoDialog();
-    });
-  }
 });
 
 describe('after a restart', () => {
