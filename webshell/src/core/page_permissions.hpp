@@ -67,9 +67,7 @@ private:
     std::map<std::pair<PagePermission, std::string>, bool> answers_;
 };
 
-// The question's words, neutral English: "<host> wants to ...", and its buttons.
+// The question, neutral English: "<host> wants to ...".
 std::string permission_question(PagePermission permission, std::string_view host);
-inline constexpr std::string_view permission_allow_label = "_Allow";
-inline constexpr std::string_view permission_deny_label = "_Don't Allow";
 
 } // namespace webshell

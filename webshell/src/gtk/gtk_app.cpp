@@ -14,6 +14,7 @@
 #include "gtk/wkg_automation.hpp"
 #include "gtk/wkg_call_channel.hpp"
 #include "gtk/wkg_crash_recovery.hpp"
+#include "gtk/wkg_edit_menu.hpp"
 #include "gtk/wkg_error_page.hpp"
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_load_errors.hpp"
@@ -159,6 +160,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     route_links(impl_->links, view);
     title_page_dialogs(view, impl_->context.identity.name);
     ask_before_permissions(view, impl_->permissions, options.label);
+    offer_undo_and_redo(view);
     if (impl_->load_finished) report_loads(view, options.label, impl_->load_finished);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -1,6 +1,7 @@
 #include "gtk/wkg_permissions.hpp"
 
 #include "core/callback_guard.hpp"
+#include "core/dialog_words.hpp"
 #include "posix/permission_store.hpp"
 
 #include <optional>
