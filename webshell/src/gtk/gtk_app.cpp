@@ -16,6 +16,7 @@
 #include "gtk/wkg_crash_recovery.hpp"
 #include "gtk/wkg_edit_menu.hpp"
 #include "gtk/wkg_error_page.hpp"
+#include "gtk/wkg_link_preview.hpp"
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_load_errors.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
@@ -173,7 +174,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
     if (options.maximized) gtk_window_maximize(window);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), show_link_targets(view));
     bind_browser_keys(window, view, impl_->context.identity.identifier);
     show_background(window, view, options.background);
     ask_page_before_closing(window, view);
