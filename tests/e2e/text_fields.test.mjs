@@ -21,7 +21,9 @@ const handlers = {
     response.end(`<!doctype html><meta charset=utf-8><style>body{margin:0}
       #field{position:fixed;left:20px;top:20px;width:700px;height:120px;font:40px sans-serif;line-height:60px;outline:none}
       a{position:fixed;left:20px;top:300px;font:30px sans-serif}</style>
+      #persian{position:fixed;left:20px;top:160px;width:700px;height:80px;font:40px sans-serif;outline:none}
       <div id=field contenteditable spellcheck=true></div>
+      <div id=persian contenteditable spellcheck=true lang=fa dir=rtl></div>
       <a href="https://panel.kelva.io/reports/2026?view=summary">reports</a>`),
 };
 
@@ -40,26 +42,26 @@ after(() => teardown.run());
 
 const xdotool = (args) => run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20000 });
 // The engine keeps a trailing space as a no-break space.
-const fieldText = async () =>
-  (await shell.session.execute("return document.getElementById('field').textContent;")).replaceAll('\u00a0', ' ');
+const fieldText = async (id = 'field') =>
+  (await shell.session.execute('return document.getElementById(arguments[0]).textContent;', [id])).replaceAll('\u00a0', ' ');
 
-// The box of word number `index` of the field, in the window's coordinates.
-async function wordBox(index) {
+// The box of word number `index` of a field, in the window's coordinates.
+async function wordBox(index, id = 'field') {
   return shell.session.execute(
-    `const text = document.getElementById('field').firstChild;
+    `const text = document.getElementById(arguments[1]).firstChild;
      const words = [...text.data.matchAll(/\\S+/g)];
      const range = document.createRange();
      range.setStart(text, words[arguments[0]].index);
      range.setEnd(text, words[arguments[0]].index + words[arguments[0]][0].length);
      const box = range.getBoundingClientRect();
      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };`,
-    [index],
+    [index, id],
   );
 }
 
 // The band where the engine draws its underline: just below the glyphs.
-async function underlineRed(index) {
-  const box = await wordBox(index);
+async function underlineRed(index, id = 'field') {
+  const box = await wordBox(index, id);
   const area = { x: Math.round(box.left), y: Math.round(box.bottom) - 8, width: Math.round(box.right - box.left), height: 12 };
   return redPixels(display, mainWindow, area);
 }
@@ -97,6 +99,16 @@ describe('a text field', () => {
     assert.equal(await underlineRed(2), 0, 'no underline below "here"');
   });
 
+  it('underlines a misspelt Persian word, and not one spelt right', async () => {
+    // Typed as an input method would hand it over.
+    await shell.session.execute(
+      "const field = document.getElementById('persian'); field.focus(); document.execCommand('insertText', false, arguments[0]);",
+      ['کتاب کژپذثق '],
+    );
+    await waitFor(async () => (await underlineRed(1, 'persian')) > 5, 'a red underline below the misspelt Persian word');
+    assert.equal(await underlineRed(0, 'persian'), 0, 'no underline below the Persian word for "book"');
+  });
+
   it("offers the engine's suggestions in the context menu, and takes the one chosen", async () => {
     // The first item of the menu is the first suggestion.
     await fromMenu(0, 'Down', 'Return');
@@ -105,6 +117,7 @@ describe('a text field', () => {
   });
 
   it('offers Undo and Redo in the context menu', async () => {
+    assert.equal(await fieldText(), 'wrong spelling here ', 'the suggestion was taken');
     await fromMenu(1, 'u');
     await waitFor(async () => (await fieldText()) === 'wrongg spelling here ', 'the suggestion undone');
     await fromMenu(1, 'r');
