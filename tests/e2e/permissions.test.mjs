@@ -210,9 +210,7 @@ describe('an admitted page asks the user, once per origin', () => {
     await open('https://panel.kelva.io/notify');
     const deadline = Date.now() + 10000;
     while (notifications.lines().length === 0 && Date.now() < deadline) await sleep(100);
-    const [[appName, summary, body]] = notifications.lines();
-    assert.deepEqual([summary, body], ['Build finished', 'All 12 checks passed']);
-    assert.ok(appName.length > 0, 'the notification names the application');
+    assert.deepEqual(notifications.lines(), [[productName, 'Build finished', 'All 12 checks passed']]);
   });
 
   it('a frame of the page\'s own origin is asked too', async () => {
