@@ -15,8 +15,12 @@ namespace {
 // the engine's, whatever the page's own script does.
 constexpr const char* frame_world = "webshell-frames";
 constexpr const char* frame_handler = "frameOrigin";
-constexpr const char* frame_script =
-    "if (window !== window.top) window.webkit.messageHandlers.frameOrigin.postMessage(String(location.origin));";
+
+std::string frame_script()
+{
+    return std::string("if (window !== window.top) window.webkit.messageHandlers.") + frame_handler +
+           ".postMessage(String(location.origin));";
+}
 
 struct ViewPermissions {
     PermissionAnswers& answers;
@@ -160,7 +164,7 @@ void follow_frames(WebKitWebView* view, ViewPermissions& state)
     }), &state);
 
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    WebKitUserScript* script = webkit_user_script_new_for_world(frame_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    WebKitUserScript* script = webkit_user_script_new_for_world(frame_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                 frame_world, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
