@@ -18,8 +18,15 @@ const panel = 'https://panel.kelva.io';
 // The bytes a download of `name` carries, different for each name.
 const contentOf = (name) => `server's copy of ${name}\n`.repeat(50);
 
+// A name outside printable ASCII goes in the header's UTF-8 form.
+const dispositionOf = (name) =>
+  /^[\x20-\x7e]*$/.test(name) && !name.includes('"')
+    ? `attachment; filename="${name}"`
+    : `attachment; filename*=UTF-8''${encodeURIComponent(name)}`;
+
 // `/dl?name=` answers as an attachment; with `stall` it sends half and waits
-// for `/release` (then breaks off), so that a test sees the download under way.
+// for `/release`, which breaks it off (or, with `finish`, sends the rest), so
+// that a test sees the download under way.
 let stalled = [];
 const handlers = {
   '/dl': (request, response, url) => {
@@ -27,18 +34,19 @@ const handlers = {
     const body = contentOf(name);
     response.writeHead(200, {
       'content-type': 'application/octet-stream',
-      'content-disposition': `attachment; filename="${name}"`,
-      'content-length': String(body.length),
+      'content-disposition': dispositionOf(name),
+      'content-length': String(Buffer.byteLength(body)),
     });
     if (url.searchParams.has('stall')) {
       response.write(body.slice(0, body.length / 2));
-      stalled.push(response);
+      stalled.push({ response, rest: body.slice(body.length / 2) });
     } else {
       response.end(body);
     }
   },
-  '/release': (request, response) => {
-    for (const waiting of stalled.splice(0)) waiting.destroy();
+  '/release': (request, response, url) => {
+    const finish = url.searchParams.has('finish');
+    for (const waiting of stalled.splice(0)) finish ? waiting.response.end(waiting.rest) : waiting.response.destroy();
     response.end('released');
   },
   '/file.txt': (request, response) => {
@@ -104,6 +112,13 @@ const clickScript = (href, download) => `{
   a.click();
 }`;
 
+async function waitForStall() {
+  for (let tries = 0; stalled.length === 0; tries++) {
+    assert.ok(tries < 100, 'the server never saw the transfer');
+    await sleep(50);
+  }
+}
+
 async function start(script) {
   await shell.session.execute(script);
   return waitForDialog(display, shell.pid, [mainWindow]);
@@ -162,21 +177,60 @@ describe('a download the panel starts asks where to save it', () => {
     });
   });
 
-  it('never shows a half file under the chosen name, and leaves nothing when the transfer breaks off', async () => {
+  it('never shows a half file under the chosen name, and when the transfer breaks off leaves nothing and tells the user', async () => {
     const dialog = await start(clickScript(`'/dl?name=big.bin&stall=1'`));
     await pressKeys(display, dialog.window, ['Return']);
     await waitUntilGone(display, shell.pid, dialog.window);
-    for (let tries = 0; stalled.length === 0; tries++) {
-      assert.ok(tries < 100, 'the server never saw the transfer');
-      await sleep(50);
-    }
+    await waitForStall();
     await sleep(500);
     assert.ok(!('big.bin' in (await folderContents())), 'no file under the final name while it is incomplete');
     await fetch(`${panel}/release`).catch(() => {});
-    for (const waiting of stalled.splice(0)) waiting.destroy();
-    await sleep(1500);
+    const report = await waitForDialog(display, shell.pid, [mainWindow]);
+    assert.equal(report.title, productName);
     assert.deepEqual(await folderContents(), {});
+    await pressKeys(display, report.window, ['Return']);
+    await waitUntilGone(display, shell.pid, report.window);
   });
+
+  it('keeps a file of the chosen name that appeared while the download ran, saves beside it as "name (1)" and tells the user', async () => {
+    const dialog = await start(clickScript(`'/dl?name=clash.pdf&stall=1'`));
+    await pressKeys(display, dialog.window, ['Return']);
+    await waitUntilGone(display, shell.pid, dialog.window);
+    await waitForStall();
+    await writeFile(path.join(downloads, 'clash.pdf'), 'written meanwhile\n');
+    await writeFile(path.join(downloads, 'clash (2).pdf'), 'an older copy\n');
+    await fetch(`${panel}/release?finish=1`);
+    const expected = {
+      'clash (1).pdf': contentOf('clash.pdf'),
+      'clash (2).pdf': 'an older copy\n',
+      'clash.pdf': 'written meanwhile\n',
+    };
+    assert.deepEqual(await waitForContents(expected), expected);
+    const report = await waitForDialog(display, shell.pid, [mainWindow]);
+    assert.equal(report.title, productName);
+    await pressKeys(display, report.window, ['Escape']);
+    await waitUntilGone(display, shell.pid, report.window);
+  });
+
+  // 121 two-byte letters and ".pdf" fit a file name (255 bytes); the longer
+  // ones are cut by whole letters before the extension.
+  const letter = '\u0641';
+  const longNames = [
+    ['a name the file system takes, though its partial file’s would not', `${letter.repeat(121)}.pdf`, `${letter.repeat(121)}.pdf`],
+    ['a name of 255 bytes', `x${letter.repeat(125)}.pdf`, `x${letter.repeat(125)}.pdf`],
+    ['a name too long for the file system', `x${letter.repeat(200)}.pdf`, `x${letter.repeat(125)}.pdf`],
+    ['an overlong name of one-byte letters', `${'n'.repeat(300)}.tar.gz`, `${'n'.repeat(252)}.gz`],
+  ];
+  for (const [what, name, saved] of longNames) {
+    it(`${what}: saved whole as a name that fits`, async () => {
+      const dialog = await start(clickScript(`'/dl?name=' + encodeURIComponent(${JSON.stringify(name)})`));
+      await pressKeys(display, dialog.window, ['Return']);
+      await waitUntilGone(display, shell.pid, dialog.window);
+      const expected = { [saved]: contentOf(name) };
+      assert.deepEqual(await waitForContents(expected), expected);
+      await assertNoDialog();
+    });
+  }
 
   const proposals = [
     ['<a download> of the panel’s own file', clickScript(`'/file.txt'`, 'named-by-link.txt'), 'named-by-link.txt'],

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +43,62 @@ TEST(DownloadName, OnlyTheLastComponentOfAnOutsideNameIsProposed)
          "x" + [] { std::string s; for (int i = 0; i < 127; ++i) s += "\xD8\xA7"; return s; }()},
     };
     for (const auto& row : rows) EXPECT_EQ(webshell::proposed_download_name(row.suggested), row.proposed) << row.suggested;
+}
+
+std::string times(int n, std::string_view text)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+const std::string fa = "\xD9\x81"; // one two-byte letter
+
+TEST(DownloadName, ALongNameIsCutByWholeCharactersAndKeepsItsExtension)
+{
+    const struct {
+        std::string name;
+        std::size_t name_max;
+        std::string fitted;
+    } rows[] = {
+        {"report.pdf", 255, "report.pdf"},
+        {times(121, fa) + ".pdf", 255, times(121, fa) + ".pdf"},
+        {"x" + times(125, fa) + ".pdf", 255, "x" + times(125, fa) + ".pdf"},
+        {"x" + times(200, fa) + ".pdf", 255, "x" + times(125, fa) + ".pdf"},
+        {times(200, fa) + ".pdf", 255, times(125, fa) + ".pdf"},
+        {std::string(300, 'n') + ".tar.gz", 255, std::string(252, 'n') + ".gz"},
+        {"abcdef.txt", 8, "abcd.txt"},
+        // Without room for a character before it, the extension goes as the rest does.
+        {"a." + std::string(300, 'e'), 255, "a." + std::string(253, 'e')},
+        {std::string(300, 'a'), 255, std::string(255, 'a')},
+    };
+    for (const auto& row : rows) EXPECT_EQ(webshell::fitted_file_name(row.name, row.name_max), row.fitted) << row.name;
+    // The proposal fits the folder's limit after it has taken the name apart.
+    EXPECT_EQ(webshell::proposed_download_name("../\t" + times(200, fa) + ".pdf", 255), "_" + times(125, fa) + ".pdf");
+    EXPECT_EQ(webshell::proposed_download_name("/etc/" + std::string(20, 'b') + ".conf", 12), "bbbbbbb.conf");
+}
+
+TEST(DownloadName, VariantsAndPartialNamesFitTheLimitToo)
+{
+    const struct {
+        std::string name;
+        unsigned n;
+        std::string numbered;
+    } variants[] = {
+        {"clash.pdf", 1, "clash (1).pdf"},
+        {"a.pdf", 10, "a (10).pdf"},
+        {"archive.tar.gz", 2, "archive.tar (2).gz"},
+        {"README", 3, "README (3)"},
+        {"x" + times(125, fa) + ".pdf", 1, "x" + times(123, fa) + " (1).pdf"},
+    };
+    for (const auto& row : variants)
+        EXPECT_EQ(webshell::numbered_file_name(row.name, row.n, 255), row.numbered) << row.name;
+
+    // The partial's own start is cut, so that a name that fits can always be written.
+    EXPECT_EQ(webshell::partial_file_name("report.pdf", "0123abcd", 255), ".report.pdf.0123abcd.part");
+    const std::string partial = webshell::partial_file_name(times(121, fa) + ".pdf", "0123abcd", 244);
+    EXPECT_EQ(partial, "." + times(114, fa) + ".0123abcd.part");
+    EXPECT_EQ(partial.size(), 243u);
 }
 
 TEST(DownloadOrigin, OriginsOfAddresses)

@@ -2,13 +2,15 @@
 
 #include "core/download_name.hpp"
 #include "core/download_origin.hpp"
+#include "gtk/gtk_notice.hpp"
+#include "posix/download_placement.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,14 +24,39 @@ struct Guard {
     bool save_dialog_open = false;
 };
 
+// The layer's English for what it tells of downloads.
+std::string not_downloaded_text(const std::string& name) { return "\u201C" + name + "\u201D could not be downloaded."; }
+std::string kept_as_text(const std::string& name) { return "What was downloaded is kept as \u201C" + name + "\u201D."; }
+std::string saved_as_text(const std::string& chosen, const std::string& saved)
+{
+    return "\u201C" + chosen + "\u201D was saved as \u201C" + saved + "\u201D.";
+}
+constexpr const char* name_taken_text = "Another file of that name is in the folder.";
+
 // One download the user agreed to save: written under `partial`, in the
 // folder the user chose, and moved to `chosen` only once it is complete.
 struct Saving {
     std::string chosen;
     std::string partial;
     bool replace_confirmed = false;
-    bool failed = false;
+    std::string title; // of what the user is told
+    std::optional<std::string> failure;
 };
+
+std::string display_name(const std::string& path)
+{
+    gchar* name = g_filename_display_basename(path.c_str());
+    std::string shown = name;
+    g_free(name);
+    return shown;
+}
+
+void tell(WebKitDownload* download, const std::string& title, GtkMessageType type, const std::string& text,
+          const std::string& detail)
+{
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    show_notice(view ? GTK_WIDGET(view) : nullptr, title, type, text, detail);
+}
 
 std::optional<std::string> header(WebKitURIRequest* request, const char* name)
 {
@@ -59,47 +86,57 @@ std::string download_folder()
     return g_get_home_dir();
 }
 
-// A name beside the chosen one that nothing uses yet, hidden from file lists.
+// A name beside the chosen one that nothing uses yet, hidden from file lists,
+// that the file system takes; empty, with errno, when there is none.
 std::string partial_name_for(const std::string& chosen)
 {
     gchar* folder = g_path_get_dirname(chosen.c_str());
     gchar* base = g_path_get_basename(chosen.c_str());
+    const std::size_t name_max = file_name_max(folder);
+    // The engine writes under "<destination>.wkdownload" until the end.
+    constexpr std::size_t engine_suffix = sizeof ".wkdownload" - 1;
+    const std::size_t room = name_max > engine_suffix ? name_max - engine_suffix : 0;
     std::string partial;
-    for (int attempt = 0; attempt < 100 && partial.empty(); ++attempt) {
-        gchar* name = g_strdup_printf(".%s.%08x.part", base, g_random_int());
-        gchar* path = g_build_filename(folder, name, nullptr);
+    int error = std::strlen(base) > name_max ? ENAMETOOLONG : EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        char tag[9];
+        std::snprintf(tag, sizeof tag, "%08x", g_random_int());
+        gchar* path = g_build_filename(folder, partial_file_name(base, tag, room).c_str(), nullptr);
         struct stat status {};
-        if (::lstat(path, &status) != 0 && errno == ENOENT) partial = path;
+        if (::lstat(path, &status) != 0) error = errno == ENOENT ? 0 : errno;
+        if (error == 0) partial = path;
         g_free(path);
-        g_free(name);
     }
     g_free(base);
     g_free(folder);
+    errno = error;
     return partial;
 }
 
-// Never over a file the user did not agree to replace, also one that
-// appeared while the download ran.
-bool move_into_place(const Saving& saving)
+void finish(WebKitDownload* download, const Saving& saving)
 {
-    if (saving.replace_confirmed) return ::rename(saving.partial.c_str(), saving.chosen.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, saving.partial.c_str(), AT_FDCWD, saving.chosen.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(saving.partial.c_str(), saving.chosen.c_str()) != 0) return false;
-    ::unlink(saving.partial.c_str());
-    return true;
+    const std::string name = display_name(saving.chosen);
+    if (saving.failure) {
+        ::unlink(saving.partial.c_str());
+        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name), *saving.failure);
+        return;
+    }
+    const auto placed = place_download(saving.partial, saving.chosen, saving.replace_confirmed);
+    if (!placed)
+        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name),
+             std::string(g_strerror(placed.error())) + ". " + kept_as_text(display_name(saving.partial)));
+    else if (*placed != saving.chosen)
+        tell(download, saving.title, GTK_MESSAGE_INFO, saved_as_text(name, display_name(*placed)), name_taken_text);
 }
 
 void follow(WebKitDownload* download, Saving* saving)
 {
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
-        static_cast<Saving*>(data)->failed = true;
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
+        static_cast<Saving*>(data)->failure = error->message;
     }), saving);
     // "finished" comes after "failed" too.
-    g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
-        auto* saving = static_cast<Saving*>(data);
-        if (saving->failed || !move_into_place(*saving)) ::unlink(saving->partial.c_str());
+    g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
+        finish(download, *static_cast<Saving*>(data));
     }), saving, [](gpointer data, GClosure*) { delete static_cast<Saving*>(data); }, G_CONNECT_DEFAULT);
 }
 
@@ -109,10 +146,15 @@ void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog
     gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     std::string partial = chosen ? partial_name_for(chosen) : std::string();
     if (partial.empty()) {
+        const int error = errno;
         webkit_download_cancel(download);
+        if (chosen)
+            tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR,
+                 not_downloaded_text(display_name(chosen)), g_strerror(error));
     } else {
         // The dialog asked before it let an existing name through.
-        auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE};
+        auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,
+                                  std::string(guard.app.identity.name), std::nullopt};
         follow(download, saving);
         webkit_download_set_allow_overwrite(download, FALSE);
         webkit_download_set_destination(download, partial.c_str());
@@ -131,8 +173,10 @@ void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* sugge
         GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_folder(chooser, download_folder().c_str());
-    gtk_file_chooser_set_current_name(chooser, proposed_download_name(suggested ? suggested : "").c_str());
+    const std::string folder = download_folder();
+    const std::string proposed = proposed_download_name(suggested ? suggested : "", file_name_max(folder));
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk_file_chooser_set_current_name(chooser, proposed.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
     struct Pending {
