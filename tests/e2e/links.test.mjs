@@ -1,7 +1,9 @@
 // Where links lead: new windows for web addresses go to the user's browser,
-// mailto: and tel: to the desktop's handlers, a sign-in popup gets a window of
-// the shell that the access policy admits nothing in, and the main window's own
-// navigations stay in it. The desktop's handlers are stand-ins of a fresh home.
+// mailto: and tel: to the desktop's handlers, any other program only for the
+// admitted panel's links or after the user's word, a sign-in popup gets a
+// window of the shell that the access policy admits nothing in (and what every
+// view gets), and the main window's own navigations stay in it. The desktop's
+// handlers are stand-ins of a fresh home.
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -16,9 +18,17 @@ import { expectedResults, readReport, refusal } from './lib/probe.mjs';
 import { scratchDirectory } from './lib/scratch.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
-import { clickAt, typeKeys } from './lib/x11_input.mjs';
+import { descendantsNamed } from './lib/process_tree.mjs';
+import { otherWindows, pressKeys as answerDialog, waitForDialog, waitUntilGone } from './lib/save_dialog.mjs';
+import { Session } from './lib/webdriver.mjs';
+import { requestWindowClose } from './lib/x11_client.mjs';
+import { clickAt, pressKeys, typeKeys } from './lib/x11_input.mjs';
 import { visibleWindowsOf } from './lib/x11_properties.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
+
+// One link that fills its frame, so that a click on the frame's middle hits it.
+const linkPage = (address) => `<!doctype html><style>html, body { margin: 0; height: 100%; }
+a { display: block; height: 100%; font-size: 20px; }</style><a href="${address}">outside</a>`;
 
 const links = {
   blank: '<a id="blank" target="_blank" href="https://foreign.test/probe?via=blank">blank</a>',
@@ -27,6 +37,10 @@ const links = {
   tel: '<a id="tel" href="tel:+982100000000">tel</a>',
   popup: `<button id="popup" onclick="window.popup = window.open('https://a.b.kelva.io/popup', 'signin', 'width=480,height=560')">popup</button>`,
   away: '<a id="away" href="https://foreign.test/probe?via=away">away</a>',
+  launch: '<a id="launch" href="x-launch-demo://panel/start?item=1">launch</a>',
+  scripted: `<button id="scripted" onclick="location.href = 'x-launch-demo://panel/scripted'">scripted</button>`,
+  foreign: '<iframe id="foreign" src="https://foreign.test/outside-link" width="320" height="48"></iframe>',
+  data: `<iframe id="data" src="data:text/html,${encodeURIComponent(linkPage('x-launch-demo://data/start'))}" width="320" height="48"></iframe>`,
 };
 
 const linksPage = `<!doctype html><html><head><meta charset="utf-8"><title>links</title>
@@ -41,16 +55,23 @@ const linksPage = `<!doctype html><html><head><meta charset="utf-8"><title>links
 </script></head><body>${Object.values(links).join('\n')}</body></html>`;
 
 // The popup tells its opener what it has and what a call got; on the opener's
-// word it closes itself.
+// word it names its document, goes to an address or closes itself. All of it
+// is a link into the call scheme.
 const popupPage = `<!doctype html><html><head><meta charset="utf-8"><title>sign in</title><script>
+const load = String(Math.random());
 (async () => {
   let call;
   try { call = { ok: true, value: await window.kelvaShell.invoke('app.version', {}) }; }
   catch (error) { call = { ok: false, error }; }
   window.opener.postMessage({ from: 'popup', api: typeof window.kelvaShell, call }, '*');
 })();
-addEventListener('message', (event) => { if (event.data === 'close') window.close(); });
-</script></head><body>signing in</body></html>`;
+addEventListener('message', (event) => {
+  if (event.data === 'close') window.close();
+  if (event.data === 'who') event.source.postMessage({ from: 'popup', load }, '*');
+  if (event.data?.go) location.href = event.data.go;
+});
+</script><style>html, body { margin: 0; height: 100%; } a { display: block; height: 100%; }</style></head>
+<body><a href="kelva-ipc://localhost/app.version">signing in</a></body></html>`;
 
 const html = (body) => (request, response) => {
   response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
@@ -61,16 +82,24 @@ const teardown = new Teardown();
 let display;
 let shell;
 let window;
+let displayNumber;
 let log;
 let handlerEnvironment;
+let popupLoads = 0;
 
 before(async () => {
-  ({ display } = teardown.add(await startXvfb()));
-  teardown.add(await startOrigins({ handlers: { '/links': html(linksPage), '/popup': html(popupPage) } }));
+  ({ display, number: displayNumber } = teardown.add(await startXvfb()));
+  const popup = html(popupPage);
+  teardown.add(await startOrigins({ handlers: {
+    '/links': html(linksPage),
+    '/popup': (request, response) => { popupLoads += 1; popup(request, response); },
+    '/outside-link': html(linkPage('x-launch-demo://foreign/start')),
+  } }));
   const scratch = teardown.add(await scratchDirectory('kelva-e2e-links-'));
   log = scratch.path('handled.log');
   const profile = teardown.add(await makeProfile());
-  await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel'], log);
+  // Even were the call scheme a program's, a page could not start it.
+  await registerStandInHandlers(profile, ['http', 'https', 'mailto', 'tel', 'x-launch-demo', 'kelva-ipc'], log);
   // The stand-in also keeps the environment it was started with, before it records its run.
   handlerEnvironment = scratch.path('handler.env');
   await writeFile(path.join(profile.bin, 'stand-in-handler'),
@@ -111,6 +140,44 @@ describe("a user's click", () => {
       const report = await openLinksPage();
       const runs = (await recordedRuns(log)).length;
       await click(id);
+      const seen = await waitForRuns(log, runs + 1);
+      assert.deepEqual(seen.slice(runs), [[address]]);
+      await stillThePanel(report);
+    });
+  }
+});
+
+describe('a link to any other program', () => {
+  it('in the admitted panel starts it at once, without a question', async () => {
+    const report = await openLinksPage();
+    const runs = (await recordedRuns(log)).length;
+    await click('launch');
+    const seen = await waitForRuns(log, runs + 1);
+    assert.deepEqual(seen.slice(runs), [['x-launch-demo://panel/start?item=1']]);
+    await stillThePanel(report);
+  });
+
+  // Enter alone answers no.
+  const asked = [
+    { id: 'foreign', what: "in a foreign site's frame", address: 'x-launch-demo://foreign/start', decline: 'Escape' },
+    { id: 'data', what: 'in a data: frame', address: 'x-launch-demo://data/start', decline: 'Return' },
+    { id: 'scripted', what: "from the panel's script on a click", address: 'x-launch-demo://panel/scripted', decline: 'Escape' },
+  ];
+  for (const { id, what, address, decline } of asked) {
+    it(`${what} starts nothing until the user says yes in the shell's dialog`, async () => {
+      const report = await openLinksPage();
+      const runs = (await recordedRuns(log)).length;
+      await click(id);
+      let dialog = await waitForDialog(display, shell.pid, [window]);
+      assert.equal(dialog.title, 'Kelva-workspace-admin');
+      await answerDialog(display, dialog.window, [decline]);
+      await waitUntilGone(display, shell.pid, dialog.window);
+      await sleep(500);
+      assert.equal((await recordedRuns(log)).length, runs, 'nothing started on no');
+      await click(id);
+      dialog = await waitForDialog(display, shell.pid, [window]);
+      await answerDialog(display, dialog.window, ['alt+o']);
+      await waitUntilGone(display, shell.pid, dialog.window);
       const seen = await waitForRuns(log, runs + 1);
       assert.deepEqual(seen.slice(runs), [[address]]);
       await stillThePanel(report);
@@ -201,5 +268,68 @@ describe("the main window's own navigations", () => {
     assert.equal(report.origin, 'https://foreign.test');
     assert.deepEqual(report.results, expectedResults(false));
     assert.equal((await recordedRuns(log)).length, runs);
+  });
+});
+
+// Last: its process is killed, the panel's with it.
+describe('a popup window, as every other view', () => {
+  let popup;
+
+  // The popup's document, as it names itself to its opener.
+  async function popupDocument() {
+    const count = async () => JSON.parse(await shell.session.execute('return document.documentElement.dataset.messages ?? "[]"')).length;
+    const known = await count();
+    await shell.session.execute("window.popup.postMessage('who', '*')");
+    const deadline = Date.now() + 3000;
+    while (Date.now() < deadline) {
+      const messages = JSON.parse(await shell.session.execute('return document.documentElement.dataset.messages ?? "[]"'));
+      if (messages.length > known) return messages.at(-1).data.load;
+      await sleep(100);
+    }
+    return null;
+  }
+
+  async function popupLoadedAgain(loads, timeoutMs = 5000) {
+    const deadline = Date.now() + timeoutMs;
+    while (popupLoads === loads && Date.now() < deadline) await sleep(100);
+    return popupLoads > loads;
+  }
+
+  before(async () => {
+    await openLinksPage();
+    await click('popup');
+    [popup] = await otherWindows(display, shell.pid, [window]);
+    assert.ok(popup, 'the popup opened');
+    assert.ok(await popupDocument(), 'the popup answers');
+  });
+
+  it("refuses a navigation into the call scheme, the user's click or a script's", async () => {
+    const shown = await popupDocument();
+    const runs = (await recordedRuns(log)).length;
+    await clickAt(display, popup, 100, 100);
+    await shell.session.execute("window.popup.postMessage({ go: 'kelva-ipc://localhost/app.version' }, '*')");
+    await sleep(1000);
+    assert.deepEqual(await otherWindows(display, shell.pid, [window], { count: 2, timeoutMs: 0 }), [popup], 'no dialog');
+    assert.equal((await recordedRuns(log)).length, runs, 'nothing started');
+    assert.equal(await popupDocument(), shown, 'the same document');
+  });
+
+  it('reloads on F5', async () => {
+    const loads = popupLoads;
+    await pressKeys(display, popup, 'F5');
+    assert.ok(await popupLoadedAgain(loads), 'the popup loaded its page again');
+  });
+
+  it('comes back when its process ends', async () => {
+    const loads = popupLoads;
+    const pids = await descendantsNamed(shell.pid, 'WebKitWebProcess');
+    assert.ok(pids.length > 0);
+    for (const pid of pids) process.kill(pid, 'SIGKILL');
+    // The driver's session ended with the process it drove.
+    await shell.session.delete().catch(() => {});
+    shell.session = await Session.create(shell.session.base);
+    assert.ok(await popupLoadedAgain(loads), 'the popup loaded its page again');
+    await requestWindowClose(displayNumber, popup);
+    await waitUntilGone(display, shell.pid, popup);
   });
 });

@@ -4,7 +4,6 @@
 #include "core/callback_guard.hpp"
 #include "core/main_queue.hpp"
 #include "gtk/gtk_background.hpp"
-#include "gtk/gtk_keys.hpp"
 #include "gtk/gtk_scrollbars.hpp"
 #include "gtk/gtk_single_instance.hpp"
 #include "gtk/gtk_software_rendering.hpp"
@@ -13,14 +12,10 @@
 #include "posix/render_node.hpp"
 #include "gtk/wkg_automation.hpp"
 #include "gtk/wkg_call_channel.hpp"
-#include "gtk/wkg_crash_recovery.hpp"
-#include "gtk/wkg_edit_menu.hpp"
-#include "gtk/wkg_error_page.hpp"
-#include "gtk/wkg_link_preview.hpp"
+#include "gtk/wkg_link_clicks.hpp"
 #include "gtk/wkg_links.hpp"
-#include "gtk/wkg_load_errors.hpp"
-#include "gtk/wkg_page_dialogs.hpp"
 #include "gtk/wkg_permissions.hpp"
+#include "gtk/wkg_view_setup.hpp"
 #include "gtk/wkg_views.hpp"
 #include "gtk/wkg_web_context.hpp"
 #include "gtk/wkg_window_closing.hpp"
@@ -45,13 +40,11 @@ struct App::Impl {
     MainQueue main_queue;
     Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
     CallChannel calls{context, views, main_queue};
-    LinkRouting links{views, std::string(context.page_names.asset_scheme)};
+    LinkRouting links{context, views, std::string(context.page_names.asset_scheme), {}, false};
+    PermissionAnswers permissions{context, views};
+    ViewSetup view_setup{context, links, permissions, false};
     LoadObserver load_finished;
-    PermissionAnswers permissions{context};
     WebKitWebContext* web_context = nullptr;
-    // Without a GPU the engine's GL compositing runs on a software rasteriser:
-    // about 90 MiB more memory, a dozen busy threads and later frames.
-    bool paint_in_software = false;
     GMainLoop* loop = nullptr;
     std::atomic<bool> loop_running{false};
     int exit_code = 0;
@@ -66,23 +59,7 @@ struct App::Impl {
 
 namespace {
 
-// Navigations into the call scheme would turn a call into a page.
-gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer data)
-{
-    const std::string_view call_scheme = static_cast<const PageNames*>(data)->call_scheme;
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::size_t length = call_scheme.size();
-    if (!uri || g_ascii_strncasecmp(uri, call_scheme.data(), length) != 0 || uri[length] != ':') return FALSE;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-}
-
-WebKitUserContentManager* content_manager_for(const CallChannel& calls, const WindowOptions& options)
+WebKitUserContentManager* content_manager_for(const CallChannel& calls, LinkClicks& clicks, const WindowOptions& options)
 {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     auto add = [manager](std::string_view source, WebKitUserContentInjectedFrames frames) {
@@ -97,6 +74,7 @@ WebKitUserContentManager* content_manager_for(const CallChannel& calls, const Wi
             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
+    watch_link_clicks(manager, clicks);
     return manager;
 }
 
@@ -145,26 +123,15 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
 {
     if (impl_->views.has_window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
 
-    WebKitUserContentManager* manager = content_manager_for(impl_->calls, options);
+    WebKitUserContentManager* manager = content_manager_for(impl_->calls, impl_->links.clicks, options);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
                                               "user-content-manager", manager, "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
-    if (impl_->paint_in_software)
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation),
-                     const_cast<PageNames*>(&impl_->context.page_names));
-    track_recovery(view, impl_->context, options.background);
-    show_load_errors(view);
-    recover_from_crashes(view);
-    route_links(impl_->links, view);
-    title_page_dialogs(view, impl_->context.identity.name);
-    ask_before_permissions(view, impl_->permissions, options.label);
-    offer_undo_and_redo(view);
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    set_up_view(impl_->view_setup, window, view, options.background);
     if (impl_->load_finished) report_loads(view, options.label, impl_->load_finished);
 
-    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, options.title.c_str());
     gtk_window_set_default_size(window, options.inner_size.width, options.inner_size.height);
     if (options.min_inner_size) {
@@ -174,8 +141,6 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
     if (options.maximized) gtk_window_maximize(window);
-    gtk_container_add(GTK_CONTAINER(window), show_link_targets(view));
-    bind_browser_keys(window, view, impl_->context.identity.identifier);
     show_background(window, view, options.background);
     ask_page_before_closing(window, view);
 
@@ -228,7 +193,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     impl->calls.base64_skipped = std::move(base64_skipped_);
     impl->calls.native_event_prefixes = std::move(native_event_prefixes_);
     impl->load_finished = std::move(load_finished_);
-    impl->paint_in_software = paint_in_software;
+    impl->view_setup.paint_in_software = paint_in_software;
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
     if (present_running_instance(identifier, state.views)) _exit(0);

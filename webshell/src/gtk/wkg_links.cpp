@@ -1,12 +1,15 @@
 // Where links lead. A web address that the page opens in a new window goes to
 // the user's browser, never into the shell; an address the engine cannot show
-// (mailto:, tel: ...) goes to the desktop's handler and the page stays; a popup
-// the page opens from script with window features becomes a window of its own
+// (mailto:, tel: ...) goes to the desktop's handler and the page stays, after
+// the user's word where the page is not one the policy admits; a popup the
+// page opens from script with window features becomes a window of its own
 // (wkg_popup_window.cpp). The main window's own navigations stay in it.
 
 #include "gtk/wkg_links.hpp"
 
-#include "gtk/wkg_popup_window.hpp"
+#include "gtk/wkg_page_dialogs.hpp"
+
+#include "webshell/app_context.hpp"
 #include "webshell/launch_environment.hpp"
 
 #include <gio/gio.h>
@@ -25,9 +28,32 @@ std::string_view scheme_of(const char* uri)
     return scheme ? std::string_view(scheme) : std::string_view();
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+// The program starts with the user's environment, without the rendering
+// settings the shell gave the engine.
+void launch(GAppInfo* program, const char* uri)
 {
-    const std::string_view asset_scheme = static_cast<const LinkRouting*>(data)->asset_scheme;
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
+    GList uris{const_cast<char*>(uri), nullptr, nullptr};
+    g_app_info_launch_uris(program, &uris, launch, nullptr);
+    g_object_unref(launch);
+}
+
+// By the origin of the frame whose link the user clicked, in the window of `view`.
+bool clicked_in_admitted_page(LinkRouting& routing, WebKitWebView* view, const char* uri)
+{
+    const auto origin = routing.clicks.take(uri);
+    const ViewEntry* entry = routing.views.entry(view);
+    return origin && entry &&
+           admits_page(routing.context.policy, routing.context.page_names.asset_origin(),
+                       Caller{entry->window_label, *origin});
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data)
+{
+    auto& routing = *static_cast<LinkRouting*>(data);
+    const std::string_view asset_scheme = routing.asset_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -40,7 +66,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    open_outside(uri, webkit_navigation_action_is_user_gesture(action));
+    open_outside(routing, view, uri, webkit_navigation_action_is_user_gesture(action));
     return TRUE;
 }
 
@@ -61,7 +87,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         G_GNUC_END_IGNORE_DEPRECATIONS
         GSimpleAction* action = g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING);
         g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* uri, gpointer) {
-            open_outside(g_variant_get_string(uri, nullptr), true);
+            open_in_browser(g_variant_get_string(uri, nullptr), true);
         }), nullptr);
         webkit_context_menu_remove(menu, item);
         webkit_context_menu_insert(menu,
@@ -76,14 +102,37 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 
 } // namespace
 
-void open_outside(const char* uri, bool user_gesture)
+void open_outside(LinkRouting& routing, WebKitWebView* view, const char* uri, bool user_gesture)
 {
     // Only on the user's word: a page must not start programs on its own.
     if (!uri || !user_gesture) return;
-    GAppLaunchContext* launch = g_app_launch_context_new();
-    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
-    g_app_info_launch_default_for_uri(uri, launch, nullptr);
-    g_object_unref(launch);
+    if (is_web_address(uri)) return open_in_browser(uri, user_gesture);
+    const char* scheme = g_uri_peek_scheme(uri);
+    // The program the question names is the one that starts.
+    GAppInfo* program = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+    if (!program) return;
+    if (clicked_in_admitted_page(routing, view, uri)) {
+        launch(program, uri);
+    } else if (!routing.asking) {
+        routing.asking = true;
+        g_object_ref(program);
+        ask_to_open_outside(view, routing.context.identity.name, g_app_info_get_display_name(program), uri,
+                            [&routing, program, address = std::string(uri)](bool open) {
+                                routing.asking = false;
+                                if (open) launch(program, address.c_str());
+                                g_object_unref(program);
+                            });
+    }
+    g_object_unref(program);
+}
+
+void open_in_browser(const char* uri, bool user_gesture)
+{
+    if (!uri || !user_gesture || !is_web_address(uri)) return;
+    if (GAppInfo* browser = g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri))) {
+        launch(browser, uri);
+        g_object_unref(browser);
+    }
 }
 
 bool is_web_address(const char* uri)
@@ -102,14 +151,10 @@ bool engine_shows(const char* uri, std::string_view asset_scheme)
     return false;
 }
 
-void route_links(const LinkRouting& routing, WebKitWebView* view)
+void route_links(LinkRouting& routing, WebKitWebView* view)
 {
-    auto* data = const_cast<LinkRouting*>(&routing);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &routing);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-        return open_popup(*static_cast<const LinkRouting*>(data), view, action);
-    }), data);
 }
 
 } // namespace webshell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gtk/wkg_link_clicks.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include <webkit2/webkit2.h>
@@ -9,16 +10,28 @@
 
 namespace webshell {
 
-// What routing a view's links needs: the application's views, and the scheme
-// of its embedded assets, which the engine shows itself. Outlives every view.
+struct AppContext;
+
+// What routing a view's links needs: the application's views and its access
+// policy, the scheme of its embedded assets, which the engine shows itself,
+// and the links the user clicked. Outlives every view.
 struct LinkRouting {
+    const AppContext& context;
     Views& views;
     std::string asset_scheme;
+    LinkClicks clicks;
+    // One question at a time: a page cannot stack them.
+    bool asking = false;
 };
 
-void route_links(const LinkRouting& routing, WebKitWebView* view);
-// Hands `uri` to the desktop's handler for it, if the user asked for it.
-void open_outside(const char* uri, bool user_gesture);
+void route_links(LinkRouting& routing, WebKitWebView* view);
+// Hands `uri`, which a page of `view` navigates to, to the desktop's handler
+// for it, if the user asked for it. A web address goes to the user's browser;
+// any other program starts for a link the user clicked in a page that the
+// policy admits, and otherwise only once the user has confirmed it.
+void open_outside(LinkRouting& routing, WebKitWebView* view, const char* uri, bool user_gesture);
+// Hands the web address `uri` to the user's browser, if the user asked for it.
+void open_in_browser(const char* uri, bool user_gesture);
 bool is_web_address(const char* uri);
 // Schemes the engine shows itself; the desktop's handlers take the others.
 bool engine_shows(const char* uri, std::string_view asset_scheme);

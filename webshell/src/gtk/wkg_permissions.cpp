@@ -3,6 +3,7 @@
 #include "core/callback_guard.hpp"
 #include "core/dialog_words.hpp"
 #include "posix/permission_store.hpp"
+#include "gtk/wkg_views.hpp"
 
 #include <optional>
 #include <string>
@@ -24,11 +25,13 @@ std::string frame_script()
 
 struct ViewPermissions {
     PermissionAnswers& answers;
-    std::string window;
     std::string document_origin;
     std::vector<std::string> frame_origins;
     unsigned document = 0;
     bool asking = false;
+    // False for a view that shares its content manager with an earlier one (a
+    // popup): its frames' reports cannot be told from the other view's.
+    bool frames_known = false;
 };
 
 ViewPermissions* state_of(WebKitWebView* view)
@@ -135,11 +138,13 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
         auto& state = *static_cast<ViewPermissions*>(data);
         const auto permission = permission_of(request);
         const AppContext& context = state.answers.context;
+        const ViewEntry* entry = state.answers.views.entry(view);
         const PermissionStep step =
-            permission ? permission_step(context.policy, context.page_names.asset_origin(),
-                                         {*permission, state.window, state.document_origin, state.frame_origins},
-                                         state.answers.memory)
-                       : PermissionStep::refuse;
+            permission && entry && state.frames_known
+                ? permission_step(context.policy, context.page_names.asset_origin(),
+                                  {*permission, entry->window_label, state.document_origin, state.frame_origins},
+                                  state.answers.memory)
+                : PermissionStep::refuse;
         // One question at a time: a page cannot stack dialogs.
         if (step == PermissionStep::ask && !state.asking)
             ask_user(view, state, request, *permission);
@@ -164,6 +169,11 @@ void follow_frames(WebKitWebView* view, ViewPermissions& state)
     }), &state);
 
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    // The reports of a shared manager's frames go to its first view, which
+    // can only make that view refuse more.
+    if (g_object_get_data(G_OBJECT(manager), "webshell-frame-origins")) return;
+    g_object_set_data(G_OBJECT(manager), "webshell-frame-origins", &state);
+    state.frames_known = true;
     WebKitUserScript* script = webkit_user_script_new_for_world(frame_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                 frame_world, nullptr, nullptr);
@@ -185,8 +195,8 @@ void follow_frames(WebKitWebView* view, ViewPermissions& state)
 
 } // namespace
 
-PermissionAnswers::PermissionAnswers(const AppContext& context)
-    : context(context), memory(stored_permissions(context.identity.identifier))
+PermissionAnswers::PermissionAnswers(const AppContext& context, const Views& views)
+    : context(context), views(views), memory(stored_permissions(context.identity.identifier))
 {
 }
 
@@ -195,9 +205,9 @@ void PermissionAnswers::remember(PagePermission permission, std::string_view ori
     if (memory.remember(permission, origin, allowed)) store_permissions(context.identity.identifier, memory);
 }
 
-void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers, std::string_view window_label)
+void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers)
 {
-    auto* state = new ViewPermissions{answers, std::string(window_label), {}, {}};
+    auto* state = new ViewPermissions{answers, {}, {}};
     g_object_set_data_full(G_OBJECT(view), "webshell-permissions", state,
                            [](gpointer data) { delete static_cast<ViewPermissions*>(data); });
     follow_frames(view, *state);

@@ -12,16 +12,19 @@
 
 namespace webshell {
 
+class Views;
+
 // The user's answers, shared by every view; loop thread only.
 struct PermissionAnswers {
-    explicit PermissionAnswers(const AppContext& context);
+    PermissionAnswers(const AppContext& context, const Views& views);
     void remember(PagePermission permission, std::string_view origin, bool allowed);
 
     const AppContext& context;
+    const Views& views; // which window a view belongs to, when it asks
     PermissionMemory memory;
 };
 
-void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers, std::string_view window_label);
+void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers);
 
 // Each new web process learns which origins may show notifications, so that
 // a page sees its earlier answer without asking again.

@@ -8,6 +8,7 @@
 #include "gtk/wkg_popup_window.hpp"
 
 #include "gtk/wkg_links.hpp"
+#include "gtk/wkg_view_setup.hpp"
 
 #include "webshell/window_options.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr Size default_popup_size{800, 600};
 
 struct Popup {
-    const LinkRouting* routing;
+    Views* views;
     WebKitWebView* view;
     GtkWindow* window;
     GtkWindow* opener_window;
@@ -46,7 +47,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data)
     auto* popup = static_cast<Popup*>(data);
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
     if (!wants_popup(properties, GTK_WIDGET(popup->opener_view))) {
-        if (is_web_address(popup->uri.c_str())) open_outside(popup->uri.c_str(), popup->user_gesture);
+        open_in_browser(popup->uri.c_str(), popup->user_gesture);
         // Not from inside the view's own signal.
         g_idle_add([](gpointer window) {
             gtk_widget_destroy(GTK_WIDGET(window));
@@ -64,27 +65,26 @@ void on_ready_to_show(WebKitWebView* view, gpointer data)
 
 } // namespace
 
-GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitNavigationAction* action)
+GtkWidget* open_popup(const ViewSetup& setup, WebKitWebView* opener, WebKitNavigationAction* action)
 {
-    Views& views = routing.views;
+    Views& views = setup.links.views;
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool user_gesture = webkit_navigation_action_is_user_gesture(action);
     const ViewEntry* opener_entry = views.entry(opener);
     if (!opener_entry) return nullptr;
     // Addresses for the desktop's handlers never need a window of ours.
-    if (uri && *uri && !engine_shows(uri, routing.asset_scheme)) {
-        open_outside(uri, user_gesture);
+    if (uri && *uri && !engine_shows(uri, setup.links.asset_scheme)) {
+        open_outside(setup.links, opener, uri, user_gesture);
         return nullptr;
     }
 
     static unsigned opened = 0;
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    auto* popup = new Popup{&routing, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened};
+    auto* popup = new Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened};
     const std::string label = "popup-" + std::to_string(popup->number);
     views.add(view, ViewEntry{label, label, window});
-    route_links(routing, view);
+    set_up_view(setup, window, view, WindowOptions{}.background);
 
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
     // window.close() from the page.
@@ -94,7 +94,7 @@ GtkWidget* open_popup(const LinkRouting& routing, WebKitWebView* opener, WebKitN
     g_object_bind_property(view, "title", window, "title", G_BINDING_DEFAULT);
     g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* popup = static_cast<Popup*>(data);
-        popup->routing->views.forget(popup->view);
+        popup->views->forget(popup->view);
     }), popup, [](gpointer data, GClosure*) { delete static_cast<Popup*>(data); }, G_CONNECT_DEFAULT);
     return GTK_WIDGET(view);
 }
