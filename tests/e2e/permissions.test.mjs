@@ -1,5 +1,4 @@
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -9,6 +8,7 @@ import { shellBinary } from './lib/environment.mjs';
 import { startOrigins } from './lib/origins.mjs';
 import { launch } from './lib/processes.mjs';
 import { otherWindows, pressKeys, waitForDialog, waitUntilGone } from './lib/save_dialog.mjs';
+import { sessionBusAddress, startSessionBus } from './lib/session_bus.mjs';
 import { makeProfile, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
 import { clickAt, pressKeys as pressInWindow } from './lib/x11_input.mjs';
@@ -58,15 +58,10 @@ let mainWindow;
 // A session bus where the profile's shells look for one, and the stand-in
 // notification service on it.
 async function startNotificationService() {
-  const socket = path.join(profile.runtime, 'bus');
-  const bus = teardown.add(launch('dbus-daemon', ['--session', '--nofork', '--nopidfile', `--address=unix:path=${socket}`]));
-  for (let tries = 0; !existsSync(socket); tries++) {
-    if (!bus.running || tries > 100) throw new Error(`no session bus at ${socket}: ${bus.stderr}`);
-    await sleep(50);
-  }
+  teardown.add(await startSessionBus(profile));
   const server = teardown.add(
     launch(shellBinary('notification_server'), [], {
-      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${socket}` },
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: sessionBusAddress(profile) },
       stdio: ['ignore', 'pipe', 'pipe'],
     }),
   );
