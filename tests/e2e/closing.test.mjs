@@ -17,7 +17,7 @@ const run = promisify(execFile);
 
 // The engine answers leave-page questions itself in a view under WebDriver,
 // so these shells run undriven, as a user's would, and report through the server.
-let page = { guarded: false, handOff: false };
+let page = { guarded: false, handOff: false, closesOnF8: false };
 let events = [];
 const waiters = [];
 function record(name) {
@@ -35,11 +35,18 @@ async function eventSeen(name, { timeoutMs = 20000 } = {}) {
 
 // The panel's page: a text area the user writes in; guarded, it asks to be
 // left (the engine asks only once the user touched the page); with a hand-off,
-// the user's first key starts the update hand-off.
+// the user's first key starts the update hand-off; F8 lets go of the guard and
+// closes the window from the page.
 const panelPage = () => `<!doctype html><meta charset=utf-8><title>panel</title>
 <script>
 const report = (name) => fetch('/report?name=' + name, { method: 'POST' });
-${page.guarded ? "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = 'unsaved'; });" : ''}
+const guard = (event) => { event.preventDefault(); event.returnValue = 'unsaved'; };
+${page.guarded ? "addEventListener('beforeunload', guard);" : ''}
+${page.closesOnF8 ? `addEventListener('keydown', (event) => {
+  if (event.key !== 'F8') return;
+  removeEventListener('beforeunload', guard);
+  report('closing').then(() => window.close());
+});` : ''}
 ${page.handOff ? `addEventListener('keydown', async () => {
   const shell = window.kelvaShell;
   await shell.invoke('kelva_update_begin', { filename: 'kelva_2.0_amd64.deb', total: 4 });
@@ -111,6 +118,25 @@ describe('a close request from the window manager', () => {
     await sleep(1500);
     assert.ok(shell.running, 'asked again, the page holds on again');
     await pressKey('Return');
+    assert.deepEqual(exitStatus(await exitWithin(shell, 10000)), { code: 0, signal: null });
+  });
+
+  it('declined, leaves the page\'s own window.close() as powerless as before the request', async () => {
+    const { shell, window } = await openPanel({ guarded: true, closesOnF8: true });
+    await requestWindowClose(displayNumber, window);
+    await sleep(1500);
+    await pressKey('Escape');
+    await sleep(1000);
+    assert.ok(shell.running, 'staying keeps the program');
+
+    await pressKey('F8');
+    await eventSeen('closing');
+    await sleep(1500);
+    assert.ok(shell.running, `the page's own close ended the program: ${shell.stderr}`);
+    assert.deepEqual(await visibleWindowsOf(display, shell.pid, { timeoutMs: 0 }), [window]);
+
+    // The user's next request, with nothing left to ask, closes at once.
+    await requestWindowClose(displayNumber, window);
     assert.deepEqual(exitStatus(await exitWithin(shell, 10000)), { code: 0, signal: null });
   });
 

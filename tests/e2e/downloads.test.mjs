@@ -91,7 +91,14 @@ beforeEach(async () => {
 // What the download folder holds, partial files included, name -> text.
 async function folderContents() {
   const entries = {};
-  for (const name of (await readdir(downloads)).sort()) entries[name] = await readFile(path.join(downloads, name), 'utf8');
+  for (const name of (await readdir(downloads)).sort()) {
+    try {
+      entries[name] = await readFile(path.join(downloads, name), 'utf8');
+    } catch (error) {
+      // A partial file renamed between the listing and the read.
+      if (error.code !== 'ENOENT') throw error;
+    }
+  }
   return entries;
 }
 

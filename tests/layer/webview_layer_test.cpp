@@ -7,8 +7,11 @@
 
 // The body reader is private to the layer; these cases drive it directly.
 #include "gtk/wkg_body_reader.hpp"
+#include "gtk/wkg_error_page.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <gio/gunixinputstream.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +158,157 @@ TEST_F(LayerTest, ACommandThatThrowsIsAnsweredAndTheNextCallsStillAre)
         };
         return app;
     });
+}
+
+// Puts the calling thread on `cpu`, and below every ordinary thread there when `idle`.
+bool run_on(int cpu, bool idle)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
+    const sched_param priority{};
+    return !idle || pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority) == 0;
+}
+
+// The command thread held back: on the loop thread's processor and at idle
+// priority, it runs on only while the loop thread waits, so each call's answer
+// has gone out before the command thread lets go of the task that posted it.
+// What that task still holds must be safe to drop there (the layer asserts
+// that a call's engine objects go on the loop thread).
+TEST_F(LayerTest, CallsAnsweredBeforeTheCommandThreadLetsGoAreReleasedOnTheLoopThread)
+{
+    expect_success([] {
+        ChildApp app;
+        app.pages = {{"/main.html", page(R"(
+            (async () => {
+              await shell.invoke('hold_back_command_thread');
+              const seen = [];
+              for (let n = 0; n < 20; n += 1) seen.push(await shell.invoke('echo', { n }));
+              report(seen.every((value, n) => value === n), JSON.stringify(seen));
+            })().catch((error) => report(false, error));)")}};
+        app.windows = {{"main", "main.html"}};
+        app.commands = {"hold_back_command_thread", "echo"};
+        app.dispatch = [](webshell::AppHandle&, std::string_view command, const Json& args) -> std::optional<Outcome> {
+            if (command == "hold_back_command_thread") {
+                auto cpu = std::make_shared<std::atomic<int>>(-1);
+                auto pinned = std::make_shared<Flag>();
+                layer_test::on_loop([cpu, pinned] {
+                    if (const int here = sched_getcpu(); here >= 0 && run_on(here, false)) *cpu = here;
+                    pinned->raise();
+                });
+                if (!pinned->wait(10s) || *cpu < 0 || !run_on(*cpu, true))
+                    return Outcome::error("the threads could not be placed");
+                return null();
+            }
+            if (command == "echo") return Outcome::result(args.value("n", -1));
+            return std::nullopt;
+        };
+        return app;
+    });
+}
+
+// A server on the loopback that drops each connection until it is told to serve
+// a page titled "served". Connections are served on threads of their own: the
+// engine may open one long before it sends a request on it.
+class FlakyServer {
+public:
+    FlakyServer()
+    {
+        GSocketAddress* wanted = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        GSocketAddress* bound = nullptr;
+        if (g_socket_listener_add_address(G_SOCKET_LISTENER(service_), wanted, G_SOCKET_TYPE_STREAM,
+                                          G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr)) {
+            port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+            g_object_unref(bound);
+        }
+        g_object_unref(wanted);
+        g_signal_connect(service_, "run", G_CALLBACK(&FlakyServer::run), this);
+        g_socket_service_start(service_);
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    void serve() { serving_ = true; }
+
+private:
+    static gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data)
+    {
+        if (static_cast<FlakyServer*>(data)->serving_) {
+            GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+            std::string head;
+            char buffer[1024];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const gssize got = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+                if (got <= 0) break;
+                head.append(buffer, static_cast<std::size_t>(got));
+            }
+            const std::string body = "<!doctype html><title>served</title>";
+            const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n\r\n" + body;
+            g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), response.data(),
+                                      response.size(), nullptr, nullptr, nullptr);
+        }
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        return TRUE;
+    }
+
+    GSocketService* service_ = g_threaded_socket_service_new(4);
+    guint16 port_ = 0;
+    std::atomic<bool> serving_{false};
+};
+
+// A retry that starts at the moment a load fails, before the error page is in:
+// F5 then, or the network monitor reporting changes in a row as a connection
+// comes up. The retry must load, or leave the next timed one armed: the server
+// answers only later, and the page must come by itself.
+TEST_F(LayerTest, ARetryAtTheMomentOfFailureStillBringsThePageBack)
+{
+    for (const std::string how : {"reload", "network"}) {
+        SCOPED_TRACE(how);
+        const auto status = layer_test::run_child_app(display->name(), [how] {
+            ChildApp app;
+            app.pages = {{"/main.html", page("shell.invoke('fail_and_retry');")}};
+            app.windows = {{"main", "main.html"}};
+            app.commands = {"fail_and_retry"};
+            app.dispatch = [how](webshell::AppHandle& handle, std::string_view command, const Json&) -> std::optional<Outcome> {
+                if (command != "fail_and_retry") return std::nullopt;
+                layer_test::on_loop([&handle, how] {
+                    struct Scene {
+                        webshell::AppHandle& handle;
+                        std::string how;
+                        FlakyServer server;
+                        bool started = false; // the load of the server's address
+                        bool retried = false;
+                    };
+                    auto* scene = new Scene{handle, how, {}};
+                    WebKitWebView* view = layer_test::view_of(layer_test::window_titled("main"));
+                    // Connected after the layer's own handlers. The first load of the server's
+                    // address to end has failed, and its error page is on its way, not in yet.
+                    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                        auto* scene = static_cast<Scene*>(data);
+                        if (event == WEBKIT_LOAD_STARTED) scene->started = true;
+                        if (event != WEBKIT_LOAD_FINISHED || !scene->started || scene->retried) return;
+                        scene->retried = true;
+                        if (scene->how == "reload")
+                            webshell::reload_page(view, false);
+                        else
+                            for (int change = 0; change < 3; ++change)
+                                g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+                        layer_test::on_loop([scene] { scene->server.serve(); }, 1500ms);
+                    }), scene);
+                    g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
+                        if (const char* title = webkit_web_view_get_title(view); title && std::string(title) == "served") {
+                            std::fprintf(stderr, "the page came back\n");
+                            static_cast<Scene*>(data)->handle.exit(0);
+                        }
+                    }), scene);
+                    webkit_web_view_load_uri(view, scene->server.address().c_str());
+                });
+                return null();
+            };
+            return app;
+        }, std::chrono::seconds(20));
+        EXPECT_EQ(status, std::optional<int>(0)) << "no status: the page did not come back";
+    }
 }
 
 // What screen readers announce: GLib's application name, which otherwise

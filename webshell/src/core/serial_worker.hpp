@@ -1,6 +1,7 @@
 #pragma once
 // One background thread that runs tasks one at a time in submission order,
-// so that the window's loop never waits on a command.
+// so that the window's loop never waits on a command. A task, with all it
+// holds, ends on that thread.
 
 #include <condition_variable>
 #include <deque>

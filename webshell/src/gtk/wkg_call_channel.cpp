@@ -35,7 +35,7 @@ void reply(CallChannel& calls, PendingCall& call, const Outcome& outcome, const 
 }
 
 // What a call whose window closed, or whose page was replaced, is answered.
-Outcome caller_gone(const PendingCall& call) { return Outcome::error(refusal_text(call.command())); }
+Outcome caller_gone(std::string_view command) { return Outcome::error(refusal_text(command)); }
 
 Outcome guarded(const std::function<Outcome()>& body)
 {
@@ -77,30 +77,38 @@ void run_on_worker(CallChannel& calls, std::shared_ptr<PendingCall> call)
 {
     auto arrival = std::make_shared<std::promise<Arrival>>();
     auto share = body_share(calls);
-    calls.worker.submit([&calls, call, share, arrived = arrival->get_future().share()] {
+    const std::uint64_t number = calls.next_call_number++;
+    // The task ends on the command thread, with all it holds: no engine object.
+    calls.worker.submit([&calls, number, command = call->command(), document = call->document(), share,
+                         arrived = arrival->get_future().share()] {
         std::optional<std::string> stream;
         bool gone = false;
         const Outcome outcome = guarded([&] {
             const Arrival& raw = arrived.get();
-            if (!raw || !call->caller_present()) {
+            if (!raw || !still_shown(document)) {
                 gone = true;
-                return caller_gone(*call);
+                return caller_gone(command);
             }
             if (!*raw) return Outcome::error(raw->error());
             auto parsed = parse_call_body(**raw);
             if (!parsed) return Outcome::error(parsed.error());
             stream = parsed->stream;
-            if (auto refused = undeclared_bytes(*parsed, call->command(), calls.base64_arguments))
+            if (auto refused = undeclared_bytes(*parsed, command, calls.base64_arguments))
                 return Outcome::error(*refused);
-            auto answer = calls.dispatch ? calls.dispatch(*calls.app, call->command(), parsed->args) : std::nullopt;
-            return answer ? *answer : Outcome::error(command_not_found(call->command()));
+            auto answer = calls.dispatch ? calls.dispatch(*calls.app, command, parsed->args) : std::nullopt;
+            return answer ? *answer : Outcome::error(command_not_found(command));
         });
         if (gone) stream.reset();
-        calls.main_queue.post([&calls, call, outcome, stream] { reply(calls, *call, outcome, stream); });
+        calls.main_queue.post([&calls, number, outcome, stream] {
+            auto parked = calls.at_command_thread.extract(number);
+            if (!parked.empty()) reply(calls, *parked.mapped(), outcome, stream);
+        });
     });
+    // Its answer comes through this thread's loop: parked after the submit is in time.
+    calls.at_command_thread.emplace(number, call);
     read_body(calls, *call, *share, [call, arrival](BodyReads::Body raw) {
         if (!call->caller_present()) {
-            call->answer(caller_gone(*call));
+            call->answer(caller_gone(call->command()));
             arrival->set_value(std::nullopt);
             return;
         }
@@ -125,7 +133,7 @@ void run_builtin(CallChannel& calls, std::shared_ptr<PendingCall> call)
     auto share = body_share(calls);
     read_body(calls, *call, *share, [&calls, call, share](BodyReads::Body raw) {
         const ViewEntry* entry = calls.views.entry(call->view());
-        if (!entry || !call->caller_present()) return call->answer(caller_gone(*call));
+        if (!entry || !call->caller_present()) return call->answer(caller_gone(call->command()));
         if (!raw) return call->answer(Outcome::error(raw.error()));
         auto parsed = parse_call_body(*raw);
         if (!parsed) return call->answer(Outcome::error(parsed.error()));
@@ -148,7 +156,7 @@ void serve_call(WebKitURISchemeRequest* request, CallChannel& calls)
 {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     // From here on every way out answers the page, an exception included.
-    auto call = std::make_shared<PendingCall>(request, view, origin_of(request), calls.main_queue);
+    auto call = std::make_shared<PendingCall>(request, view, origin_of(request));
     const ViewEntry* entry = calls.views.entry(view);
     const auto command = command_from_path(webkit_uri_scheme_request_get_path(request));
 

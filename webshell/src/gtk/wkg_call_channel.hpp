@@ -16,10 +16,15 @@
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace webshell {
+
+class PendingCall;
 
 // Bytes that the bodies of calls may hold at once, beyond the oldest one.
 inline constexpr std::size_t call_bodies_held_at_once = 64u * 1024u * 1024u;
@@ -42,6 +47,11 @@ struct CallChannel {
     std::vector<std::string> native_event_prefixes;
     EventStreams streams;
     BodyReads body_reads{main_queue, call_bodies_held_at_once};
+    // Calls whose program command is on the command thread, by number. The
+    // engine's objects are not thread-safe: that thread gets the number and
+    // plain data, and the call itself stays here. Loop thread only.
+    std::map<std::uint64_t, std::shared_ptr<PendingCall>> at_command_thread;
+    std::uint64_t next_call_number = 1;
     SerialWorker worker; // last: its thread ends before the rest goes
 };
 

@@ -21,6 +21,9 @@ struct Recovery {
     std::optional<ErrorPage> shown;
     // Commits of our own error pages, told apart from the pages' own.
     unsigned pending_error_commits = 0;
+    // A retry asked for while an error page is on its way: the engine would drop
+    // its load, and that error page would stay without a timer.
+    bool retry_once_shown = false;
     unsigned attempts = 0;
     guint timer = 0;
     GNetworkMonitor* monitor = nullptr;
@@ -38,6 +41,11 @@ struct Recovery {
     }
     void retry_now()
     {
+        if (pending_error_commits > 0) {
+            retry_once_shown = true;
+            return;
+        }
+        retry_once_shown = false;
         cancel_timer();
         if (shown) webkit_web_view_load_uri(view, shown->address.c_str());
     }
@@ -53,10 +61,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
     Recovery* recovery = recovery_of(view);
     if (!recovery || event != WEBKIT_LOAD_COMMITTED) return;
     if (recovery->pending_error_commits > 0) {
-        --recovery->pending_error_commits;
+        if (--recovery->pending_error_commits == 0 && recovery->retry_once_shown) recovery->retry_now();
         return;
     }
     // A document of the page's own is on screen again.
+    recovery->retry_once_shown = false;
     recovery->cancel_timer();
     recovery->shown.reset();
     recovery->attempts = 0;
@@ -84,6 +93,12 @@ void track_recovery(WebKitWebView* view, const AppContext& context, std::string 
     g_object_set_data_full(G_OBJECT(view), recovery_key, recovery,
                            [](gpointer data) { delete static_cast<Recovery*>(data); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    // An error page on its way when the page's process ends never commits.
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+                         if (Recovery* recovery = recovery_of(view)) recovery->pending_error_commits = 0;
+                     }),
+                     nullptr);
 }
 
 void show_error_page(WebKitWebView* view, ErrorPage page)

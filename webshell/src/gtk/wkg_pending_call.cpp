@@ -2,28 +2,27 @@
 
 #include "gtk/wkg_reply.hpp"
 
+#include <cassert>
+
 namespace webshell {
 
-PendingCall::PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin, MainQueue& queue)
-    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), view_(view), origin_(std::move(origin)), queue_(queue)
+PendingCall::PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin)
+    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), view_(view), origin_(std::move(origin))
 {
 }
 
 PendingCall::~PendingCall()
 {
-    if (answered_) {
-        g_object_unref(request_);
-        return;
+    // The engine's objects are not thread-safe: the request goes where it came from.
+    assert(std::this_thread::get_id() == loop_thread_);
+    if (!answered_) {
+        try {
+            finish_call(request_, origin_, Outcome::error(unanswered_call_text), 0);
+        } catch (...) {
+            // Out of memory in a destructor: the request stays unfinished rather than the process ending.
+        }
     }
-    // The request may only be finished on the loop thread; this may be a worker.
-    try {
-        queue_.post([request = request_, origin = std::move(origin_)] {
-            finish_call(request, origin, Outcome::error(unanswered_call_text), 0);
-            g_object_unref(request);
-        });
-    } catch (...) {
-        // Out of memory in a destructor: the request stays unfinished rather than the process ending.
-    }
+    g_object_unref(request_);
 }
 
 void PendingCall::answer(const Outcome& outcome, std::uint64_t stream_lines)

@@ -1,9 +1,9 @@
 #pragma once
 // The answering edge of one page call: it answers exactly once, and a call
-// dropped without an answer is answered with an internal error. Answers go out
-// on the loop thread; the last reference may go on any thread.
+// dropped without an answer is answered with an internal error. It holds the
+// engine's request, so it lives and goes on the loop thread only; the command
+// thread is handed plain data (CallChannel).
 
-#include "core/main_queue.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include "webshell/outcome.hpp"
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace webshell {
 
@@ -20,19 +21,20 @@ inline constexpr const char* unanswered_call_text = "internal error: the call wa
 
 class PendingCall {
 public:
-    PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin, MainQueue& queue);
+    PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin);
     ~PendingCall();
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
 
-    // Loop thread. Only the first answer counts.
+    // Only the first answer counts.
     void answer(const Outcome& outcome, std::uint64_t stream_lines = 0);
     // Another part finished the request (an event stream); nothing more is owed.
     void answered_elsewhere() { answered_ = true; }
 
     // The calling document, once the call has been admitted.
     void admit(std::string command, DocumentLife document);
-    bool caller_present() const { return document_ && document_->load(); }
+    const DocumentLife& document() const { return document_; }
+    bool caller_present() const { return still_shown(document_); }
 
     WebKitURISchemeRequest* request() const { return request_; }
     WebKitWebView* view() const { return view_; } // compared, never dereferenced after the call was judged
@@ -45,7 +47,7 @@ private:
     std::string origin_;
     std::string command_;
     DocumentLife document_;
-    MainQueue& queue_;
+    std::thread::id loop_thread_ = std::this_thread::get_id();
     bool answered_ = false;
 };
 

@@ -17,6 +17,7 @@ namespace webshell {
 // Whether the document that made a call is still shown: cleared when its
 // window closes or its view commits another page.
 using DocumentLife = std::shared_ptr<std::atomic<bool>>;
+inline bool still_shown(const DocumentLife& document) { return document && document->load(); }
 
 struct ViewEntry {
     std::string window_label;
