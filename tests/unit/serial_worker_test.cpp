@@ -5,6 +5,7 @@
 
 #include "main/command_dispatch.hpp"
 #include "update/download_slot.hpp"
+#include "update/update_directory.hpp"
 #include "webshell/call_request.hpp"
 
 // The worker is private to the web-view layer; this test drives it directly.
@@ -43,7 +44,12 @@ std::string chunk_body(const std::string& bytes)
 TEST(SerialWorker, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
 {
     support::TempDirectory tmp;
+    // The user's temporary directory, where the update directory goes.
+#ifdef _WIN32
+    support::ScopedEnv tmpdir("TMP", tmp.path().string());
+#else
     support::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+#endif
     support::FakeAppHandle app;
     app.state().manage(std::make_shared<kelva::DownloadSlot>());
 
@@ -93,7 +99,8 @@ TEST(SerialWorker, PiecesWhoseBodiesArriveOutOfOrderAreStoredInCallOrder)
         ASSERT_TRUE(answers[call]->ok()) << "call " << call << ": " << answers[call]->error_text();
         EXPECT_EQ(answers[call]->value(), received_after[call]) << "call " << call;
     }
-    EXPECT_EQ(support::read_file(tmp.path() / "kelva-update" / "big.AppImage"), whole);
+    EXPECT_EQ(kelva::update_directory_path(), tmp.path() / "kelva-update");
+    EXPECT_EQ(support::read_file(kelva::update_directory_path() / "big.AppImage"), whole);
 
     const auto events = app.emitted();
     ASSERT_EQ(events.size(), static_cast<std::size_t>(pieces));

@@ -1,5 +1,5 @@
 #pragma once
-// Produced at build time by tools/generate_context from the manifest, the
+// Produced at build time by the generator (shell/generator/) from the manifest, the
 // access policy, the frontend directory, the icon and the bridge script.
 
 #include "webshell/app_context.hpp"

@@ -1,7 +1,7 @@
 #include "os/child_process.hpp"
 
 #include "webshell/launch_environment.hpp"
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -89,7 +89,7 @@ void close_descriptors_from(int first, int keep)
 
 std::string start_failure(const std::string& program, int error)
 {
-    return "failed to start " + program + ": " + webshell::system_error_text(error);
+    return "failed to start " + program + ": " + webshell::errno_text(error);
 }
 
 // The exec failure that the child reported, or 0 once the program runs.

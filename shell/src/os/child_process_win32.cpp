@@ -2,7 +2,8 @@
 
 #include "os/command_line_quoting.hpp"
 #include "os/owned_handle_win32.hpp"
-#include "os/wide_text_win32.hpp"
+#include "os/error_text_win32.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -17,7 +18,7 @@ constexpr DWORD elevation_required = 740;
 
 std::string start_failure(const std::string& program, DWORD error)
 {
-    return "failed to start " + program + ": " + system_error_text(error);
+    return "failed to start " + program + ": " + windows_error_text(error);
 }
 
 bool has_directory_part(const std::string& program) { return program.find_first_of("\\/:") != std::string::npos; }
@@ -37,7 +38,7 @@ std::optional<std::wstring> search_path(const std::string& program)
     if (size == 0) return std::nullopt;
     std::wstring search(size, L'\0');
     search.resize(GetEnvironmentVariableW(L"PATH", search.data(), size));
-    const std::wstring name = wide(program);
+    const std::wstring name = webshell::wide(program);
     const bool has_extension = program.find('.') != std::string::npos;
     std::size_t start = 0;
     for (;;) {
@@ -76,7 +77,7 @@ OwnedHandle open_null_device()
 // interpreter either way. We keep no handle on it.
 std::optional<std::string> start_elevated(const std::wstring& application, const ChildSpec& spec)
 {
-    const std::wstring parameters = wide(windows_argument_line(spec.argv));
+    const std::wstring parameters = webshell::wide(windows_argument_line(spec.argv));
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -101,7 +102,7 @@ Started start(const ChildSpec& spec)
     const std::string& program = spec.argv.front();
     std::wstring application;
     if (has_directory_part(program)) {
-        application = wide(program);
+        application = webshell::wide(program);
     } else if (auto found = search_path(program)) {
         application = std::move(*found);
     } else {
@@ -109,7 +110,7 @@ Started start(const ChildSpec& spec)
     }
     const auto line = windows_command_line(spec.argv);
     if (!line) return {nullptr, start_failure(program, ERROR_INVALID_NAME)};
-    std::wstring command_line = wide(*line);
+    std::wstring command_line = webshell::wide(*line);
 
     OwnedHandle input = inheritable_copy(GetStdHandle(STD_INPUT_HANDLE));
     OwnedHandle output;

@@ -1,5 +1,6 @@
 #pragma once
-// The one download under way, shared by the update commands.
+// The download slot: the download record under way, if any, behind its lock;
+// shared by the update commands.
 
 #include "update/file_identity.hpp"
 

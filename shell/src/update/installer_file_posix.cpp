@@ -1,6 +1,6 @@
 #include "update/installer_file.hpp"
 
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <cerrno>
 #include <utility>
@@ -12,7 +12,7 @@
 namespace kelva {
 namespace {
 
-std::unexpected<std::string> os_error(int error) { return std::unexpected(webshell::system_error_text(error)); }
+std::unexpected<std::string> os_error(int error) { return std::unexpected(webshell::errno_text(error)); }
 
 class Descriptor {
 public:

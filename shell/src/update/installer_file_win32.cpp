@@ -1,7 +1,8 @@
 #include "update/installer_file.hpp"
 
 #include "os/owned_handle_win32.hpp"
-#include "os/wide_text_win32.hpp"
+#include "os/error_text_win32.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "webshell/ascii.hpp"
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 namespace kelva {
 namespace {
 
-std::unexpected<std::string> os_error(DWORD error) { return std::unexpected(system_error_text(error)); }
+std::unexpected<std::string> os_error(DWORD error) { return std::unexpected(windows_error_text(error)); }
 
 // CON, PRN, AUX, NUL, COM0-9 and LPT0-9, with any extension, are devices in
 // every Win32 path: the installer could never be started by its path, and
@@ -33,7 +34,7 @@ std::expected<OwnedHandle, DWORD> open_inside(const UpdateDirectory& directory, 
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name == ".." ||
         is_device_name(name))
         return std::unexpected(static_cast<DWORD>(ERROR_INVALID_NAME));
-    std::wstring wide_name = wide(name);
+    std::wstring wide_name = webshell::wide(name);
     UNICODE_STRING object_name{static_cast<USHORT>(wide_name.size() * sizeof(wchar_t)),
                                static_cast<USHORT>(wide_name.size() * sizeof(wchar_t)), wide_name.data()};
     OBJECT_ATTRIBUTES attributes;

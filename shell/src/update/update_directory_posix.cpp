@@ -2,7 +2,7 @@
 
 #include "update/path_text.hpp"
 
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 std::unexpected<DirectoryRefusal> os_refusal(int error)
 {
-    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, webshell::system_error_text(error)});
+    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, webshell::errno_text(error)});
 }
 
 std::unexpected<DirectoryRefusal> unsafe_refusal(DirectoryProblem problem, const std::filesystem::path& path,

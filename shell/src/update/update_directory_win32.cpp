@@ -1,7 +1,8 @@
 #include "update/update_directory.hpp"
 
 #include "os/owned_handle_win32.hpp"
-#include "os/wide_text_win32.hpp"
+#include "os/error_text_win32.hpp"
+#include "webshell/wide_text_win32.hpp"
 #include "update/directory_security_win32.hpp"
 #include "update/path_text.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 
 std::unexpected<DirectoryRefusal> os_refusal(DWORD error)
 {
-    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, system_error_text(error)});
+    return std::unexpected(DirectoryRefusal{DirectoryProblem::os_error, windows_error_text(error)});
 }
 
 // The same texts as on POSIX systems; a junction counts as a symbolic link.

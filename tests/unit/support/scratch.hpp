@@ -1,76 +1,13 @@
 #pragma once
-// Throw-away surroundings for tests: environment variables set for a while,
-// a fresh directory, files read and written by hand, and Base64 as a page sends it.
+// Base64 as a page sends it, beside the layer's throw-away surroundings
+// (environment variables, a fresh directory, files read and written by hand).
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <stdexcept>
+#include "support/test_surroundings.hpp"
+
 #include <string>
 #include <string_view>
 
 namespace support {
-
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value) : name_(std::move(name))
-    {
-        if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-        ::setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (previous_)
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
-
-// A new directory under /tmp, removed with everything in it.
-class TempDirectory {
-public:
-    TempDirectory()
-    {
-        std::string pattern = "/tmp/kelva-unit-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes,
-                       std::ios::openmode mode = std::ios::trunc)
-{
-    std::ofstream out(path, std::ios::binary | mode);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Standard Base64 with closing "=", as a page would send it.
 inline std::string encode_base64(std::string_view bytes)

@@ -3,7 +3,7 @@
 #include "core/callback_guard.hpp"
 #include "gtk/wkg_reply.hpp"
 
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <gio/gunixinputstream.h>
 #include <glib-unix.h>
@@ -57,7 +57,7 @@ std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeReques
     // A socket rather than a pipe: writes to a gone reader fail with EPIPE
     // (MSG_NOSIGNAL) instead of raising SIGPIPE.
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::unexpected(system_error_text(errno));
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::unexpected(errno_text(errno));
     g_unix_set_fd_nonblocking(fds[1], TRUE, nullptr);
 
     auto stream = std::make_unique<Stream>();

@@ -1,6 +1,6 @@
 #include "posix/data_directory.hpp"
 
-#include "webshell/system_error_text.hpp"
+#include "webshell/errno_text.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -62,13 +62,13 @@ std::expected<std::filesystem::path, std::string> ensure_data_directory(std::str
     const std::filesystem::path path = data_directory_path(identifier);
     if (path.empty()) return std::unexpected("no data directory for identifier " + std::string(identifier));
     int error = 0;
-    if (!make_directories(path, error)) return std::unexpected(failure(path, system_error_text(error)));
+    if (!make_directories(path, error)) return std::unexpected(failure(path, errno_text(error)));
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::unexpected(failure(path, system_error_text(errno)));
+    if (::stat(path.c_str(), &status) != 0) return std::unexpected(failure(path, errno_text(errno)));
     if (!S_ISDIR(status.st_mode)) return std::unexpected(failure(path, "is not a directory"));
     if (status.st_uid != ::geteuid()) return std::unexpected(failure(path, "is owned by another user"));
     if ((status.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
-        return std::unexpected(failure(path, system_error_text(errno)));
+        return std::unexpected(failure(path, errno_text(errno)));
     return path;
 }
 

@@ -1,6 +1,6 @@
 #include "win32/w32_window.hpp"
 
-#include "webshell/utf8.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <cmath>
 
@@ -10,12 +10,6 @@ namespace {
 constexpr wchar_t class_name[] = L"webshell.window";
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD window_extended_style = 0;
-
-std::wstring wide(std::string_view text)
-{
-    const std::u16string units = utf8_to_utf16(text);
-    return std::wstring(units.begin(), units.end());
-}
 
 int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 
@@ -103,7 +97,7 @@ std::string TopWindow::title() const
     const int length = GetWindowTextLengthW(window_);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), length + 1)));
-    return utf16_to_utf8(std::u16string(text.begin(), text.end()));
+    return narrow(text);
 }
 
 bool TopWindow::is_maximized() const { return IsZoomed(window_) != FALSE; }
