@@ -23,12 +23,13 @@ export async function pressKeys(display, window, ...chords) {
   await xdotool(display, ['key', '--clearmodifiers', '--delay', '50', ...chords]);
 }
 
-// Buttons 8 and 9 are back and forward; 4 and 5 scroll up and down.
-export async function clickButton(display, window, button, { holding = null } = {}) {
+// Buttons 8 and 9 are back and forward; 4 and 5 scroll up and down. `repeat`
+// clicks come 30 ms apart, as a quick turn of the wheel.
+export async function clickButton(display, window, button, { holding = null, repeat = 1 } = {}) {
   await aimAt(display, window);
   if (holding) await xdotool(display, ['keydown', holding]);
   try {
-    await xdotool(display, ['click', String(button)]);
+    await xdotool(display, ['click', '--repeat', String(repeat), '--delay', '30', String(button)]);
   } finally {
     if (holding) await xdotool(display, ['keyup', holding]);
   }

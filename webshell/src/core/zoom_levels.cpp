@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace webshell {
@@ -71,6 +72,53 @@ std::string format_zoom(double level)
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, level, std::chars_format::general, 4);
     return error == std::errc() ? std::string(text, end) + "\n" : "1\n";
+}
+
+namespace {
+
+// What a page may be keyed by: a serialised origin, nothing that could split a line.
+bool plausible_origin(std::string_view origin)
+{
+    if (origin.empty() || origin.size() > 300 || origin.find("://") == std::string_view::npos) return false;
+    for (const char c : origin)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f) return false;
+    return true;
+}
+
+} // namespace
+
+ZoomLevels parse_zoom_levels(std::string_view text)
+{
+    ZoomLevels levels;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const auto space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        const std::string_view origin = line.substr(0, space);
+        const auto level = parse_zoom(line.substr(space + 1));
+        if (plausible_origin(origin) && level) levels.insert_or_assign(std::string(origin), *level);
+    }
+    return levels;
+}
+
+std::string format_zoom_levels(const ZoomLevels& levels)
+{
+    std::string text;
+    for (const auto& [origin, level] : levels)
+        if (plausible_origin(origin) && parse_zoom(format_zoom(level)) && std::abs(level - default_zoom) > tolerance)
+            text += origin + " " + format_zoom(level);
+    return text;
+}
+
+int WheelZoom::step(double delta)
+{
+    // Rounded to whole notches as browsers do; what is left carries over.
+    remainder_ += delta;
+    const long whole = std::lround(remainder_);
+    remainder_ -= static_cast<double>(whole);
+    return whole < 0 ? -1 : whole > 0 ? 1 : 0;
 }
 
 } // namespace webshell

@@ -1,6 +1,7 @@
 #pragma once
 // Page zoom as browsers step it, and its stored form.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,24 @@ double zoom_out(double level);
 // A stored level, or nothing for text that is not one of ours.
 std::optional<double> parse_zoom(std::string_view text);
 std::string format_zoom(double level);
+
+// Levels by origin, one "origin level" line each. Lines that are not sound are
+// dropped; an origin at the default level is not written.
+using ZoomLevels = std::map<std::string, double, std::less<>>;
+ZoomLevels parse_zoom_levels(std::string_view text);
+std::string format_zoom_levels(const ZoomLevels& levels);
+
+// Ctrl+wheel: a notch scrolls by 1, a touchpad by fractions of it. The deltas
+// add up, and a zoom step is taken for each whole notch they reach.
+class WheelZoom {
+public:
+    // -1 (zoom in, the wheel pushed away), +1 (zoom out) or 0 (not yet a notch).
+    int step(double delta);
+    // A new document: what was left over does not count towards its first step.
+    void reset() { remainder_ = 0; }
+
+private:
+    double remainder_ = 0;
+};
 
 } // namespace webshell

@@ -4,6 +4,7 @@
 #include "core/callback_guard.hpp"
 #include "core/main_queue.hpp"
 #include "gtk/gtk_background.hpp"
+#include "gtk/gtk_keys.hpp"
 #include "gtk/gtk_scrollbars.hpp"
 #include "gtk/gtk_single_instance.hpp"
 #include "gtk/gtk_software_rendering.hpp"
@@ -166,6 +167,7 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     const std::string address = options.content.kind == WindowContent::Kind::asset
                                     ? impl_->context.page_names.asset_origin() + "/" + options.content.address
                                     : options.content.address;
+    adopt_earlier_zoom(impl_->context.identity.identifier, address);
     webkit_web_view_load_uri(view, address.c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return {};

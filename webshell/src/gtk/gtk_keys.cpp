@@ -1,23 +1,87 @@
 // The browser keys and mouse buttons: reload, back and forward, and zoom kept
-// across runs. They act before the page sees them, as in a browser.
+// by origin across runs. The page has them first, as in a browser, and they
+// act only when it did not take them: the engine hands back each key press and
+// wheel turn that the page did not handle, except the arrow keys (it never
+// hands those back) and wheel turns it scrolled with. For Alt+arrow and
+// Ctrl+wheel a script of our own, in a world of its own that the page cannot
+// reach, looks after the page's listeners and tells us.
 
 #include "gtk/gtk_keys.hpp"
 
 #include "gtk/wkg_error_page.hpp"
+#include "core/download_origin.hpp"
 #include "core/zoom_levels.hpp"
 #include "posix/zoom_store.hpp"
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace webshell {
 namespace {
 
+constexpr const char* keys_key = "webshell-keys";
+constexpr const char* script_world = "webshell-browser-keys";
+constexpr const char* message_name = "browserKeys";
+
+// Listeners on the window in the bubbling phase, added while the event is under
+// way, run after every listener of the page. Ctrl+wheel is turned down here so
+// that the engine does not scroll with it: a browser zooms instead.
+constexpr const char* page_script = R"js((() => {
+  const post = (message) => window.webkit.messageHandlers.browserKeys.postMessage(message);
+  const unlessTaken = (type, wanted, act) => addEventListener(type, (event) => {
+    if (!event.isTrusted || !wanted(event)) return;
+    addEventListener(type, (last) => { if (last === event && !event.defaultPrevented) act(event); },
+                     { once: true, passive: false });
+  }, { capture: true, passive: false });
+  unlessTaken('keydown',
+              (e) => e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight'),
+              (e) => post(e.key === 'ArrowLeft' ? 'back' : 'forward'));
+  // wheelDeltaY is 120 a notch, the opposite way to the toolkit's deltas.
+  unlessTaken('wheel', (e) => e.ctrlKey, (e) => { e.preventDefault(); post(-e.wheelDeltaY / 120); });
+})();)js";
+
+// Long enough for a run of steps to settle, short enough that little is lost in a crash.
+constexpr guint save_delay_ms = 500;
+
 struct Keys {
     WebKitWebView* view;
     std::string identifier;
+    // Whose level the view shows; empty on the error page and pages without an origin.
+    std::string origin;
+    WheelZoom wheel;
+    guint save_timer = 0;
+
+    ~Keys();
+    void save_now()
+    {
+        if (!save_timer) return;
+        g_source_remove(save_timer);
+        save_timer = 0;
+        store_zoom(identifier, origin, webkit_web_view_get_zoom_level(view));
+    }
 };
+
+// Every window's, main ones and popups alike.
+std::vector<Keys*> all_keys;
+// The view that last had a key or the wheel: the one whose page the script's
+// messages come from, as they answer those events.
+Keys* last_input = nullptr;
+
+Keys::~Keys()
+{
+    if (save_timer) g_source_remove(save_timer);
+    if (last_input == this) last_input = nullptr;
+    std::erase(all_keys, this);
+}
+
+bool same_origin_views(const Keys& a, const Keys& b)
+{
+    return &a != &b && !a.origin.empty() && a.origin == b.origin && a.identifier == b.identifier;
+}
 
 enum class Action { none, reload, reload_bypass, back, forward, zoom_in, zoom_out, zoom_reset };
 
@@ -44,12 +108,22 @@ Action action_for(guint keyval, GdkModifierType state)
     return Action::none;
 }
 
+// Whether the active layout writes a character of the US keyboard with the key.
+bool gives_ascii(guint keyval)
+{
+    const gunichar c = gdk_keyval_to_unicode(keyval);
+    return c > 0x20 && c < 0x7f;
+}
+
 // With a Persian (or any non-Latin) layout active, Ctrl+R still means reload:
-// the same key is read in the other layouts too, as browsers do.
+// a key that writes no Latin character is read in the other layouts too, as
+// browsers do. One that does keeps its own meaning: with Dvorak, the key that
+// is "r" on a US keyboard writes "p", and Ctrl with it is not a reload.
 Action action_for(const GdkEventKey* event)
 {
     const auto state = static_cast<GdkModifierType>(event->state);
     if (const Action action = action_for(event->keyval, state); action != Action::none) return action;
+    if (gives_ascii(event->keyval)) return Action::none;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
     GdkKeymapKey* keys = nullptr;
     guint* keyvals = nullptr;
@@ -64,13 +138,25 @@ Action action_for(const GdkEventKey* event)
     return found;
 }
 
-void set_zoom(const Keys& keys, double level)
+void set_zoom(Keys& keys, double level)
 {
     webkit_web_view_set_zoom_level(keys.view, level);
-    store_zoom(keys.identifier, level);
+    if (keys.origin.empty()) return;
+    // As in a browser's tabs: the other views of the origin follow.
+    for (Keys* other : all_keys)
+        if (same_origin_views(*other, keys))
+            webkit_web_view_set_zoom_level(other->view, level);
+    // Kept once the level has settled, not at every step of a run of them.
+    if (keys.save_timer) g_source_remove(keys.save_timer);
+    keys.save_timer = g_timeout_add(save_delay_ms, [](gpointer data) {
+        auto* keys = static_cast<Keys*>(data);
+        keys->save_timer = 0;
+        store_zoom(keys->identifier, keys->origin, webkit_web_view_get_zoom_level(keys->view));
+        return G_SOURCE_REMOVE;
+    }, &keys);
 }
 
-bool run(const Keys& keys, Action action)
+bool run(Keys& keys, Action action)
 {
     const double zoom = webkit_web_view_get_zoom_level(keys.view);
     switch (action) {
@@ -86,11 +172,62 @@ bool run(const Keys& keys, Action action)
     return true;
 }
 
+bool is_alt_arrow(const GdkEventKey* event)
+{
+    return (event->state & GDK_MOD1_MASK) && (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_Right);
+}
+
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
+    // Those are the page script's: should the engine ever hand them back, they would act twice.
+    if (is_alt_arrow(event)) return FALSE;
     return run(*static_cast<Keys*>(data), action_for(event));
 }
 
+gboolean note_input(GtkWidget*, GdkEvent* event, gpointer data)
+{
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_SCROLL) last_input = static_cast<Keys*>(data);
+    return FALSE;
+}
+
+void zoom_by_wheel(Keys& keys, double delta)
+{
+    if (const int step = keys.wheel.step(delta); step != 0) run(keys, step < 0 ? Action::zoom_in : Action::zoom_out);
+}
+
+void on_page_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer)
+{
+    if (!last_input || webkit_web_view_get_user_content_manager(last_input->view) != manager) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (jsc_value_is_number(value)) {
+        // A notch or a coalesced few; anything else is not a turn of the wheel.
+        if (const double notches = jsc_value_to_double(value); std::isfinite(notches) && std::abs(notches) < 1000)
+            zoom_by_wheel(*last_input, notches);
+        return;
+    }
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string_view message(text);
+    if (message == "back") run(*last_input, Action::back);
+    else if (message == "forward") run(*last_input, Action::forward);
+    g_free(text);
+}
+
+// Once for each set of user content, which a popup shares with its opener.
+void add_page_script(WebKitWebView* view)
+{
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, message_name, script_world)) return;
+    g_signal_connect(manager, (std::string("script-message-received::") + message_name).c_str(), G_CALLBACK(on_page_message), nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(page_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script_world,
+                                                                nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+// Before the page: the engine gives the page buttons 8 and 9 as button 0, the
+// main one, so no page could tell them apart to keep them.
 gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
@@ -99,6 +236,8 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
     return FALSE;
 }
 
+// A turn the engine hands back: no document of ours took it (one without the
+// page script, or one that could not scroll where the script did not run).
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
 {
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
@@ -106,20 +245,59 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
     if (event->direction == GDK_SCROLL_UP) dy = -1;
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
-    if (dy == 0) return TRUE;
-    return run(*static_cast<Keys*>(data), dy < 0 ? Action::zoom_in : Action::zoom_out);
+    zoom_by_wheel(*static_cast<Keys*>(data), dy);
+    return TRUE;
+}
+
+// Another view's of the origin, which may not have been kept yet, or the kept one.
+double level_for(const Keys& keys)
+{
+    if (keys.origin.empty()) return default_zoom;
+    for (const Keys* other : all_keys)
+        if (same_origin_views(*other, keys))
+            return webkit_web_view_get_zoom_level(other->view);
+    return stored_zoom(keys.identifier, keys.origin);
+}
+
+// Each document shows the level of its origin; the error page, whose address
+// is the failed page's, shows its own at the default.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& keys = *static_cast<Keys*>(data);
+    keys.save_now();
+    const char* uri = webkit_web_view_get_uri(view);
+    keys.origin = shows_error_page(view) || !uri ? std::string() : origin_of_address(uri);
+    keys.wheel.reset();
+    webkit_web_view_set_zoom_level(view, level_for(keys));
 }
 
 } // namespace
 
 void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
 {
-    auto* keys = new Keys{view, std::string(identifier)};
-    webkit_web_view_set_zoom_level(view, stored_zoom(identifier));
-    g_object_set_data_full(G_OBJECT(window), "webshell-keys", keys, [](gpointer data) { delete static_cast<Keys*>(data); });
-    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), keys);
+    auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
+    all_keys.push_back(keys);
+    g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
+    // After the window's own handler, which gives the key to the page first.
+    g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key), keys);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), keys);
-    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_scroll), keys);
+    g_signal_connect(view, "event", G_CALLBACK(note_input), keys);
+    add_page_script(view);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), keys);
+    // Levels still waiting to be kept are kept when a window goes: the program
+    // may be ending, and it does not close its popups first.
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+        for (Keys* each : all_keys) each->save_now();
+    }), nullptr);
+}
+
+void adopt_earlier_zoom(std::string_view identifier, std::string_view start_address)
+{
+    static bool adopted = false;
+    if (const std::string origin = origin_of_address(start_address); !origin.empty() && !std::exchange(adopted, true))
+        adopt_single_zoom(identifier, origin);
 }
 
 } // namespace webshell

@@ -128,6 +128,12 @@ std::string page_address(WebKitWebView* view)
     return uri ? uri : "";
 }
 
+bool shows_error_page(WebKitWebView* view)
+{
+    const Recovery* recovery = recovery_of(view);
+    return recovery && recovery->shown;
+}
+
 void reload_page(WebKitWebView* view, bool bypass_cache)
 {
     if (Recovery* recovery = recovery_of(view); recovery && recovery->shown) {

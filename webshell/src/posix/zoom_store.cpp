@@ -1,4 +1,4 @@
-// The zoom level, kept in the application's data directory across runs.
+// Zoom levels by origin, kept in the application's data directory across runs.
 
 #include "posix/zoom_store.hpp"
 
@@ -6,26 +6,66 @@
 #include "posix/small_file.hpp"
 #include "core/zoom_levels.hpp"
 
+#include <unistd.h>
+
+#include <string>
+
 namespace webshell {
 namespace {
 
-constexpr const char* file_name = "zoom-level";
+constexpr const char* file_name = "zoom-levels";
+// What earlier versions kept: one level for every page.
+constexpr const char* single_level_file = "zoom-level";
+// Far more origins than anyone zooms; a larger file is not ours.
+constexpr std::size_t largest_file = 256 * 1024;
+
+ZoomLevels read_levels(const std::filesystem::path& directory)
+{
+    const auto text = read_small_file(directory / file_name, largest_file);
+    return text ? parse_zoom_levels(*text) : ZoomLevels{};
+}
+
+void write_levels(const std::filesystem::path& directory, const ZoomLevels& levels)
+{
+    replace_small_file(directory, file_name, format_zoom_levels(levels));
+}
 
 } // namespace
 
-double stored_zoom(std::string_view identifier)
+double stored_zoom(std::string_view identifier, std::string_view origin)
 {
     const std::filesystem::path directory = data_directory_path(identifier);
-    if (directory.empty()) return default_zoom;
-    const auto text = read_small_file(directory / file_name, 64);
-    if (!text || text->empty()) return default_zoom;
-    return parse_zoom(*text).value_or(default_zoom);
+    if (directory.empty() || origin.empty()) return default_zoom;
+    const ZoomLevels levels = read_levels(directory);
+    const auto found = levels.find(origin);
+    return found == levels.end() ? default_zoom : found->second;
 }
 
-void store_zoom(std::string_view identifier, double level)
+void store_zoom(std::string_view identifier, std::string_view origin, double level)
 {
+    if (origin.empty()) return;
     const auto directory = ensure_data_directory(identifier);
-    if (directory) replace_small_file(*directory, file_name, format_zoom(level));
+    if (!directory) return;
+    ZoomLevels levels = read_levels(*directory);
+    levels.insert_or_assign(std::string(origin), level);
+    write_levels(*directory, levels);
+}
+
+void adopt_single_zoom(std::string_view identifier, std::string_view origin)
+{
+    const std::filesystem::path directory = data_directory_path(identifier);
+    if (directory.empty() || origin.empty()) return;
+    const auto text = read_small_file(directory / single_level_file, largest_file);
+    if (!text) return;
+    ZoomLevels levels = read_levels(directory);
+    if (const auto level = parse_zoom(*text); level && !levels.contains(origin)) {
+        levels.insert_or_assign(std::string(origin), *level);
+        write_levels(directory, levels);
+        // Kept when the new file could not be written, to be taken next time.
+        if (read_levels(directory).contains(origin) || *level == default_zoom) unlink((directory / single_level_file).c_str());
+        return;
+    }
+    unlink((directory / single_level_file).c_str());
 }
 
 } // namespace webshell

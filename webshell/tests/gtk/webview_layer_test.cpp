@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -437,6 +438,65 @@ std::optional<webshell::BodyReads::Body> read_whole(webshell::BodyReads& reads, 
     g_main_loop_unref(loop);
     reads.leave(ticket);
     return got;
+}
+
+// Smooth scrolling with Ctrl held, as a touchpad sends it: tenths and
+// twentieths of a notch. They add up; only a whole notch is a zoom step.
+void turn_wheel_smoothly(double delta, int times)
+{
+    GtkWindow* window = layer_test::window_titled("main");
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(layer_test::view_of(window)));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+    for (int turn = 0; turn < times; ++turn) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(target));
+        event->scroll.time = GDK_CURRENT_TIME;
+        event->scroll.x = event->scroll.y = 100;
+        event->scroll.state = GDK_CONTROL_MASK;
+        event->scroll.direction = GDK_SCROLL_SMOOTH;
+        event->scroll.delta_y = delta;
+        gdk_event_set_device(event, pointer);
+        gdk_event_set_source_device(event, pointer);
+        gdk_event_put(event);
+        gdk_event_free(event);
+    }
+}
+
+TEST_F(LayerTest, CtrlWithSmoothScrollingZoomsByWholeNotchesOnly)
+{
+    char data_home[] = "/tmp/layer-zoom-XXXXXX";
+    ASSERT_NE(mkdtemp(data_home), nullptr);
+    expect_success([&data_home] {
+        // The zoom is kept in the data directory: a private one, not the user's.
+        setenv("XDG_DATA_HOME", data_home, 1);
+        ChildApp app;
+        app.pages = {{"/main.html", page(R"(
+            const zoom = (base) => base / innerWidth;
+            const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
+            (async () => {
+              await new Promise((resolve) => addEventListener('load', resolve));
+              const base = innerWidth;
+              await shell.invoke('turn', { delta: -0.05, times: 6 });
+              await settle();
+              const fraction = zoom(base);
+              await shell.invoke('turn', { delta: -0.05, times: 14 });
+              await settle();
+              const notch = zoom(base);
+              report(Math.abs(fraction - 1) < 0.02 && Math.abs(notch - 1.1) < 0.02,
+                     `after 0.3 of a notch: ${fraction}, after a whole one: ${notch}`);
+            })();)")}};
+        app.windows = {{"main", "main.html"}};
+        app.commands = {"turn"};
+        app.dispatch = [](webshell::AppHandle&, std::string_view command, const Json& args) -> std::optional<Outcome> {
+            if (command != "turn") return std::nullopt;
+            const double delta = args.value("delta", 0.0);
+            const int times = args.value("times", 0);
+            layer_test::on_loop([delta, times] { turn_wheel_smoothly(delta, times); });
+            return null();
+        };
+        return app;
+    });
+    std::filesystem::remove_all(data_home);
 }
 
 TEST(CallBodies, ABodyThatCannotBeReadIsAnsweredWithTheReason)
