@@ -15,31 +15,10 @@
 
 namespace {
 
+using layer_test::evaluate;
+
 // Unordered: the engine lists an object's keys in an order of its own.
 using Json = nlohmann::json;
-
-// Runs `body` as an async function in the page's own world; `done` gets its
-// JSON-encoded result, or the exception's text.
-void evaluate(WebKitWebView* view, const std::string& body, std::function<void(std::string)> done)
-{
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (!value) {
-                (*done)(std::string("exception: ") + error->message);
-                g_error_free(error);
-                return;
-            }
-            char* json = jsc_value_to_json(value, 0);
-            (*done)(json ? json : "undefined");
-            g_free(json);
-            g_object_unref(value);
-        },
-        new std::function<void(std::string)>(std::move(done)));
-}
 
 // One check of the run: what the page answered against what it should have.
 bool judged(const char* what, const std::string& seen, const Json& expected)
@@ -126,6 +105,8 @@ TEST(GreeterExample, ItsPageReachesItsCommandAndItsPolicyRefusesTheRest)
         });
         const auto ran = builder.run(greeter::app_context());
         if (!ran) std::fprintf(stderr, "the greeter did not start: %s\n", ran.error().message.c_str());
+        std::fflush(nullptr);
+        _exit(ran ? *ran : 99);
     });
     ASSERT_TRUE(status.has_value()) << "the greeter did not end: a call was never answered";
     EXPECT_EQ(*status, 0);

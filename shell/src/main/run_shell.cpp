@@ -5,6 +5,7 @@
 #include "main/generated_context.hpp"
 #include "main/main_window.hpp"
 #include "main/setup_step.hpp"
+#include "main/user_words.hpp"
 #include "update/base64.hpp"
 #include "update/progress.hpp"
 
@@ -52,7 +53,9 @@ int run_shell(const ShellExtension& extend)
     builder.dispatch(&dispatch_command);
     builder.base64_arguments(base64_arguments(), std::string(base64_skipped));
     builder.native_event_prefix(std::string(native_event_prefix));
-    const webshell::AppContext& context = materialise_context();
+    webshell::AppContext context = materialise_context();
+    context.page_words = page_words();
+    context.dialog_words = &dialog_words();
     const auto ran = builder.run(context);
     if (!ran) fatal("error while running kelva desktop shell", ran.error().message);
     return *ran;

@@ -2,7 +2,9 @@
 // The compiled application description, generated at build time and handed
 // to the builder whole.
 
+#include "webshell/dialog_words.hpp"
 #include "webshell/page_names.hpp"
+#include "webshell/page_words.hpp"
 #include "webshell/policy.hpp"
 
 #include <span>
@@ -38,6 +40,15 @@ struct AppContext {
     PageNames page_names;
     // PNG files of the other sizes the window offers after window_icon.
     std::span<const std::span<const unsigned char>> larger_icons_png = {};
+    // The error page's words, a section per language in this order; none: the layer's neutral English.
+    std::span<const PageWords> page_words = {};
+    // The words of the layer's questions and notices; null: the layer's neutral English.
+    const DialogWords* dialog_words = nullptr;
 };
+
+inline const DialogWords& dialog_words_of(const AppContext& context)
+{
+    return context.dialog_words ? *context.dialog_words : neutral_dialog_words();
+}
 
 } // namespace webshell

@@ -1,9 +1,13 @@
 #pragma once
 // Why a page is not showing, and how the view recovers from it.
 
+#include "webshell/page_words.hpp"
+
 #include <chrono>
 #include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace webshell {
 
@@ -44,14 +48,38 @@ private:
     std::deque<Clock::time_point> crashes_;
 };
 
+// The layer's own reasons for a refused certificate, as bits.
+struct CertificateProblem {
+    enum : unsigned {
+        unknown_authority = 1u << 0,
+        wrong_host = 1u << 1,
+        not_yet_valid = 1u << 2,
+        expired = 1u << 3,
+        revoked = 1u << 4,
+        insecure = 1u << 5,
+        unverified = 1u << 6,
+    };
+};
+
 struct ErrorPage {
     LoadFailure kind;
     std::string address;
-    std::string reason_en;
-    std::string reason_fa;
+    // The engine's message, in one language: shown once, in the section of
+    // that language or, when no section has it, apart from them.
+    std::string engine_message;
+    std::string engine_language;
+    // The layer's own reason, given in each language's words instead.
+    unsigned certificate_problems = 0; // CertificateProblem bits
+    bool over_memory_limit = false;    // a crash
 };
 
-// The shell's own error page; every outside text in it is escaped.
-std::string error_page_html(const ErrorPage& page, std::string_view product_name, std::string_view background);
+// The language of the process's messages ("en" when untranslated) from a
+// locale name such as "fa_IR.UTF-8".
+std::string message_language(std::string_view locale);
+
+// The layer's error page, a section per language of `words` (the neutral
+// English when empty); every outside text in it is escaped.
+std::string error_page_html(const ErrorPage& page, std::string_view product_name, std::string_view background,
+                            std::span<const PageWords> words = {});
 
 } // namespace webshell

@@ -9,17 +9,17 @@ namespace {
 struct Entry {
     PagePermission permission;
     std::string_view name;
-    std::string_view wants;
+    std::string_view DialogWords::*wants;
 };
 
 constexpr std::array<Entry, 7> entries{{
-    {PagePermission::clipboard, "clipboard", "paste what you copied"},
-    {PagePermission::notifications, "notifications", "show notifications on your desktop"},
-    {PagePermission::location, "location", "know your location"},
-    {PagePermission::camera, "camera", "use your camera"},
-    {PagePermission::microphone, "microphone", "use your microphone"},
-    {PagePermission::camera_and_microphone, "camera-and-microphone", "use your camera and microphone"},
-    {PagePermission::screen, "screen", "share your screen"},
+    {PagePermission::clipboard, "clipboard", &DialogWords::wants_clipboard},
+    {PagePermission::notifications, "notifications", &DialogWords::wants_notifications},
+    {PagePermission::location, "location", &DialogWords::wants_location},
+    {PagePermission::camera, "camera", &DialogWords::wants_camera},
+    {PagePermission::microphone, "microphone", &DialogWords::wants_microphone},
+    {PagePermission::camera_and_microphone, "camera-and-microphone", &DialogWords::wants_camera_and_microphone},
+    {PagePermission::screen, "screen", &DialogWords::wants_screen},
 }};
 
 const Entry& entry_of(PagePermission permission)
@@ -47,9 +47,9 @@ std::optional<PagePermission> permission_named(std::string_view name)
     return found == entries.end() ? std::nullopt : std::optional(found->permission);
 }
 
-std::string permission_question(PagePermission permission, std::string_view host)
+std::string permission_question(PagePermission permission, std::string_view host, const DialogWords& words)
 {
-    return std::string(host) + " wants to " + std::string(entry_of(permission).wants) + ".";
+    return dialog_text(words.*entry_of(permission).wants, host);
 }
 
 PermissionStep permission_step(const Policy& policy, std::string_view local_origin, const PermissionAsk& ask,

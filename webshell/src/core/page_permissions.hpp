@@ -2,6 +2,7 @@
 // What a page may ask of the user (clipboard, notifications, devices), who
 // is asked at all, and the answers remembered per origin across runs.
 
+#include "webshell/dialog_words.hpp"
 #include "webshell/policy.hpp"
 
 #include <cstddef>
@@ -67,7 +68,7 @@ private:
     std::map<std::pair<PagePermission, std::string>, bool> answers_;
 };
 
-// The question, neutral English: "<host> wants to ...".
-std::string permission_question(PagePermission permission, std::string_view host);
+// The question naming the page's host, in `words`.
+std::string permission_question(PagePermission permission, std::string_view host, const DialogWords& words);
 
 } // namespace webshell

@@ -3,6 +3,8 @@
 
 #include "core/callback_guard.hpp"
 #include "core/main_queue.hpp"
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/gtk_background.hpp"
 #include "gtk/gtk_keys.hpp"
 #include "gtk/gtk_scrollbars.hpp"
@@ -11,10 +13,13 @@
 #include "gtk/gtk_window_icons.hpp"
 #include "core/page_api_source.hpp"
 #include "posix/render_node.hpp"
+#include "posix/sandbox_leftovers.hpp"
 #include "gtk/wkg_automation.hpp"
 #include "gtk/wkg_call_channel.hpp"
 #include "gtk/wkg_link_clicks.hpp"
 #include "gtk/wkg_links.hpp"
+#include "gtk/wkg_owned.hpp"
+#include "gtk/wkg_page_dialogs.hpp"
 #include "gtk/wkg_permissions.hpp"
 #include "gtk/wkg_view_setup.hpp"
 #include "gtk/wkg_views.hpp"
@@ -23,11 +28,9 @@
 #include "gtk/wkg_window_geometry.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -37,37 +40,59 @@ struct App::Impl {
     explicit Impl(const AppContext& context) : context(context) {}
 
     const AppContext& context;
-    ManagedState state;
+    // Outlives the state: what the application keeps there (a thread that
+    // may still ask for the exit) goes while exit() still works.
     MainQueue main_queue;
+    ManagedState state;
     Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
     CallChannel calls{context, views, main_queue};
     LinkRouting links{context, views, std::string(context.page_names.asset_scheme), {}, false};
     PermissionAnswers permissions{context, views};
     ViewSetup view_setup{context, links, permissions, false};
     LoadObserver load_finished;
-    WebKitWebContext* web_context = nullptr;
-    GMainLoop* loop = nullptr;
+    glib::Owned<WebKitWebContext> web_context;
+    glib::Owned<GMainLoop> loop = glib::Owned<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
     std::atomic<bool> loop_running{false};
+    bool ending = false; // the exit code is settled
     int exit_code = 0;
     std::optional<std::string> setup_error;
 
+    // Loop thread.
     void quit(int code)
     {
+        if (ending) return;
+        ending = true;
         exit_code = code;
-        if (loop) g_main_loop_quit(loop);
+        g_main_loop_quit(loop.get());
+        // The loop ends only once the nested loops inside it have.
+        close_page_dialogs();
+    }
+
+    // After the loop: the views close so that their web processes end with
+    // us; the engine leaves their sandbox folders behind, which go as well.
+    void close_views()
+    {
+        while (GtkWindow* window = views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        web_context.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        remove_own_sandbox_folders(g_get_user_runtime_dir());
     }
 };
 
 namespace {
 
-WebKitUserContentManager* content_manager_for(const CallChannel& calls, LinkClicks& clicks, const WindowOptions& options)
+glib::Owned<WebKitUserContentManager> content_manager_for(const CallChannel& calls, LinkClicks& clicks,
+                                                          const WindowOptions& options)
 {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    auto owned = glib::Owned<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* manager = owned.get();
     auto add = [manager](std::string_view source, WebKitUserContentInjectedFrames frames) {
-        WebKitUserScript* script = webkit_user_script_new(std::string(source).c_str(), frames,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
+        auto script = glib::Owned<WebKitUserScript>::adopt(webkit_user_script_new(
+            std::string(source).c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager, script.get());
     };
     if (calls.context.global_api)
         add(page_api_source(calls.context.page_names, calls.base64_arguments, calls.base64_skipped,
@@ -76,22 +101,15 @@ WebKitUserContentManager* content_manager_for(const CallChannel& calls, LinkClic
     for (const auto& source : options.top_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     keep_window_geometry(manager);
     watch_link_clicks(manager, clicks);
-    return manager;
+    return owned;
 }
 
 // Tells `observer` of each load its view finishes, by the window's label.
 void report_loads(WebKitWebView* view, const std::string& label, const LoadObserver& observer)
 {
-    struct Report {
-        const LoadObserver* observer;
-        std::string label;
-    };
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        auto* report = static_cast<Report*>(data);
-        guard_callback("load observer", [report] { (*report->observer)(report->label); });
-    }), new Report{&observer, label}, [](gpointer data, GClosure*) { delete static_cast<Report*>(data); },
-                          G_CONNECT_DEFAULT);
+    glib::connect(view, "load-changed", [observer = &observer, label](WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_FINISHED) (*observer)(label);
+    });
 }
 
 } // namespace
@@ -112,11 +130,7 @@ void App::emit(std::string_view event, const Json& payload)
 
 void App::exit(int code)
 {
-    if (!impl_->loop_running.load()) {
-        // No loop to take the request: end here, as the loop would have.
-        std::fflush(nullptr);
-        _exit(code);
-    }
+    // Before the loop runs, the request waits for it; after, it is too late to change the code.
     impl_->main_queue.post([impl = impl_.get(), code] { impl->quit(code); });
 }
 
@@ -124,11 +138,10 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
 {
     if (impl_->views.has_window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
 
-    WebKitUserContentManager* manager = content_manager_for(impl_->calls, impl_->links.clicks, options);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context,
-                                              "user-content-manager", manager, "is-controlled-by-automation",
+    const auto manager = content_manager_for(impl_->calls, impl_->links.clicks, options);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->web_context.get(),
+                                              "user-content-manager", manager.get(), "is-controlled-by-automation",
                                               automation_enabled() ? TRUE : FALSE, nullptr));
-    g_object_unref(manager);
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     set_up_view(impl_->view_setup, window, view, options.background);
     if (impl_->load_finished) report_loads(view, options.label, impl_->load_finished);
@@ -148,21 +161,11 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     impl_->views.add_window(options.label, window);
     impl_->views.add(view, ViewEntry{options.label, options.webview_label, window});
 
-    struct Closing {
-        Impl* impl;
-        std::string label;
-        WebKitWebView* view;
-    };
-    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        guard_callback("window destroyed", [data] {
-            auto* closing = static_cast<Closing*>(data);
-            Impl& impl = *closing->impl;
-            impl.views.forget(closing->view);
-            impl.views.remove_window(closing->label);
-            if (!impl.views.first_window() && impl.loop_running) impl.quit(0);
-        });
-    }), new Closing{impl_.get(), options.label, view},
-                          [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(window, "destroy", [impl = impl_.get(), label = options.label, view](GtkWidget*) {
+        impl->views.forget(view);
+        impl->views.remove_window(label);
+        if (!impl->views.first_window() && impl->loop_running) impl->quit(0);
+    });
 
     const std::string address = options.content.kind == WindowContent::Kind::asset
                                     ? impl_->context.page_names.asset_origin() + "/" + options.content.address
@@ -198,9 +201,9 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     impl->view_setup.paint_in_software = paint_in_software;
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
-    if (present_running_instance(identifier, state.views)) _exit(0);
-    state.web_context = create_web_context(state.calls, state.views);
-    share_notification_answers(state.web_context, state.permissions);
+    if (present_running_instance(identifier, state.views)) return 0;
+    state.web_context = glib::Owned<WebKitWebContext>::adopt(create_web_context(state.calls, state.views));
+    share_notification_answers(state.web_context.get(), state.permissions);
 
     set_default_window_icons(context);
 
@@ -212,26 +215,22 @@ std::expected<int, Error> Builder::run(const AppContext& context)
         auto* start = static_cast<Start*>(data);
         App::Impl& impl = *start->app->impl_;
         impl.loop_running = true;
-        if (*start->setup) {
+        guard_callback("set-up", [&] {
+            if (!*start->setup) return;
             if (auto done = (*start->setup)(*start->app); !done) {
                 impl.setup_error = done.error();
                 impl.quit(1);
             }
-        }
+        });
         return G_SOURCE_REMOVE;
     }, &start, nullptr);
 
-    state.loop = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(state.loop);
+    g_main_loop_run(state.loop.get());
     state.loop_running = false;
+    state.ending = true;
+    state.close_views();
     if (state.setup_error) return std::unexpected(Error{ErrorCode::setup_failed, *state.setup_error});
-
-    // Clean-up: close the views so that their web processes end with us.
-    while (GtkWindow* window = state.views.first_window()) gtk_widget_destroy(GTK_WIDGET(window));
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::fflush(nullptr);
-    _exit(state.exit_code);
+    return state.exit_code;
 }
 
 } // namespace webshell

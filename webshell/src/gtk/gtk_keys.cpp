@@ -8,7 +8,10 @@
 
 #include "gtk/gtk_keys.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_error_page.hpp"
+#include "gtk/wkg_owned.hpp"
 #include "core/download_origin.hpp"
 #include "core/zoom_levels.hpp"
 #include "posix/zoom_store.hpp"
@@ -16,6 +19,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,16 +181,16 @@ bool is_alt_arrow(const GdkEventKey* event)
     return (event->state & GDK_MOD1_MASK) && (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_Right);
 }
 
-gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data)
+gboolean on_key(Keys& keys, GdkEventKey* event)
 {
     // Those are the page script's: should the engine ever hand them back, they would act twice.
     if (is_alt_arrow(event)) return FALSE;
-    return run(*static_cast<Keys*>(data), action_for(event));
+    return run(keys, action_for(event));
 }
 
-gboolean note_input(GtkWidget*, GdkEvent* event, gpointer data)
+gboolean note_input(Keys* keys, GdkEvent* event)
 {
-    if (event->type == GDK_KEY_PRESS || event->type == GDK_SCROLL) last_input = static_cast<Keys*>(data);
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_SCROLL) last_input = keys;
     return FALSE;
 }
 
@@ -195,7 +199,7 @@ void zoom_by_wheel(Keys& keys, double delta)
     if (const int step = keys.wheel.step(delta); step != 0) run(keys, step < 0 ? Action::zoom_in : Action::zoom_out);
 }
 
-void on_page_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer)
+void on_page_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result)
 {
     if (!last_input || webkit_web_view_get_user_content_manager(last_input->view) != manager) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -218,34 +222,33 @@ void add_page_script(WebKitWebView* view)
 {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, message_name, script_world)) return;
-    g_signal_connect(manager, (std::string("script-message-received::") + message_name).c_str(), G_CALLBACK(on_page_message), nullptr);
-    WebKitUserScript* script = webkit_user_script_new_for_world(page_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script_world,
-                                                                nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    glib::connect(manager, (std::string("script-message-received::") + message_name).c_str(), &on_page_message);
+    const auto script = glib::Owned<WebKitUserScript>::adopt(webkit_user_script_new_for_world(
+        page_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script_world,
+        nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 // Before the page: the engine gives the page buttons 8 and 9 as button 0, the
 // main one, so no page could tell them apart to keep them.
-gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data)
+gboolean on_button(Keys& keys, GdkEventButton* event)
 {
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
-    if (event->button == 8) return run(*static_cast<Keys*>(data), Action::back);
-    if (event->button == 9) return run(*static_cast<Keys*>(data), Action::forward);
+    if (event->button == 8) return run(keys, Action::back);
+    if (event->button == 9) return run(keys, Action::forward);
     return FALSE;
 }
 
 // A turn the engine hands back: no document of ours took it (one without the
 // page script, or one that could not scroll where the script did not run).
-gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+gboolean on_scroll(Keys& keys, GdkEventScroll* event)
 {
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP) dy = -1;
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
-    zoom_by_wheel(*static_cast<Keys*>(data), dy);
+    zoom_by_wheel(keys, dy);
     return TRUE;
 }
 
@@ -261,10 +264,9 @@ double level_for(const Keys& keys)
 
 // Each document shows the level of its origin; the error page, whose address
 // is the failed page's, shows its own at the default.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+void on_load_changed(Keys& keys, WebKitWebView* view, WebKitLoadEvent event)
 {
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto& keys = *static_cast<Keys*>(data);
     keys.save_now();
     const char* uri = webkit_web_view_get_uri(view);
     keys.origin = shows_error_page(view) || !uri ? std::string() : origin_of_address(uri);
@@ -276,21 +278,24 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 
 void bind_browser_keys(GtkWindow* window, WebKitWebView* view, std::string_view identifier)
 {
-    auto* keys = new Keys{view, std::string(identifier), {}, {}, 0};
+    // The window's: the handlers below go with it and its view.
+    Keys* keys = glib::attach(window, keys_key, std::make_unique<Keys>());
+    keys->view = view;
+    keys->identifier = identifier;
     all_keys.push_back(keys);
-    g_object_set_data_full(G_OBJECT(window), keys_key, keys, [](gpointer data) { delete static_cast<Keys*>(data); });
     // After the window's own handler, which gives the key to the page first.
-    g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key), keys);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), keys);
-    g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_scroll), keys);
-    g_signal_connect(view, "event", G_CALLBACK(note_input), keys);
+    glib::connect_after(window, "key-press-event", [keys](GtkWidget*, GdkEventKey* event) { return on_key(*keys, event); });
+    glib::connect(view, "button-press-event", [keys](GtkWidget*, GdkEventButton* event) { return on_button(*keys, event); });
+    glib::connect_after(view, "scroll-event", [keys](GtkWidget*, GdkEventScroll* event) { return on_scroll(*keys, event); });
+    glib::connect(view, "event", [keys](GtkWidget*, GdkEvent* event) { return note_input(keys, event); });
     add_page_script(view);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), keys);
+    glib::connect(view, "load-changed",
+                  [keys](WebKitWebView* view, WebKitLoadEvent event) { on_load_changed(*keys, view, event); });
     // Levels still waiting to be kept are kept when a window goes: the program
     // may be ending, and it does not close its popups first.
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+    glib::connect(window, "destroy", [](GtkWidget*) {
         for (Keys* each : all_keys) each->save_now();
-    }), nullptr);
+    });
 }
 
 void adopt_earlier_zoom(std::string_view identifier, std::string_view start_address)

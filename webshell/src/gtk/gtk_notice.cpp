@@ -1,5 +1,7 @@
 #include "gtk/gtk_notice.hpp"
 
+#include "glib/glib_signal.hpp"
+
 namespace webshell {
 
 void show_notice(GtkWidget* near, const std::string& title, GtkMessageType type, const std::string& text,
@@ -11,7 +13,7 @@ void show_notice(GtkWidget* near, const std::string& title, GtkMessageType type,
         gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_CLOSE, "%s", text.c_str());
     if (!detail.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    glib::connect(box, "response", [](GtkDialog* dialog, int) { gtk_widget_destroy(GTK_WIDGET(dialog)); });
     gtk_widget_show(box);
 }
 

@@ -1,5 +1,8 @@
 #include "gtk/gtk_single_instance.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -9,7 +12,7 @@ namespace {
 
 // This process's registration as the one instance: it ends with the last
 // reference, so one is held for the life of the process.
-GtkApplication* own_instance = nullptr;
+glib::Owned<GtkApplication> own_instance;
 
 } // namespace
 
@@ -20,11 +23,9 @@ GtkApplication* own_instance = nullptr;
 bool present_running_instance(const std::string& identifier, Views& views)
 {
     if (!g_application_id_is_valid(identifier.c_str())) return false;
-    GtkApplication* application = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    if (!g_application_register(G_APPLICATION(application), nullptr, nullptr)) {
-        g_object_unref(application);
-        return false;
-    }
+    auto owned = glib::Owned<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GtkApplication* application = owned.get();
+    if (!g_application_register(G_APPLICATION(application), nullptr, nullptr)) return false;
     if (g_application_get_is_remote(G_APPLICATION(application))) {
         g_application_activate(G_APPLICATION(application));
         if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application)))
@@ -32,10 +33,10 @@ bool present_running_instance(const std::string& identifier, Views& views)
         std::fflush(nullptr);
         return true;
     }
-    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
-        if (GtkWindow* window = static_cast<Views*>(data)->first_window()) gtk_window_present(window);
-    }), &views);
-    own_instance = application;
+    glib::connect(application, "activate", [views = &views](GApplication*) {
+        if (GtkWindow* window = views->first_window()) gtk_window_present(window);
+    });
+    own_instance = std::move(owned);
     return false;
 }
 

@@ -3,44 +3,48 @@
 
 #include "gtk/gtk_window_icons.hpp"
 
+#include "glib/glib_owned.hpp"
+
+#include <vector>
+
 namespace webshell {
 namespace {
 
-GdkPixbuf* pixbuf_of(const RgbaImage& image)
+using Pixbuf = glib::Owned<GdkPixbuf>;
+
+Pixbuf pixbuf_of(const RgbaImage& image)
 {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return nullptr;
-    GBytes* bytes = g_bytes_new_static(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
-                                                  image.width * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
+        return {};
+    const auto bytes = glib::Owned<GBytes>::adopt(g_bytes_new_static(image.pixels.data(), image.pixels.size()));
+    return Pixbuf::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
+                                                   image.width * 4));
 }
 
-GdkPixbuf* pixbuf_of_png(std::span<const unsigned char> png)
+Pixbuf pixbuf_of_png(std::span<const unsigned char> png)
 {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (!loader) return nullptr;
-    const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    const auto loader = glib::Owned<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) return {};
+    const bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
     // Closed even after a failed write, or the loader complains.
-    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) g_object_ref(pixbuf);
-    g_object_unref(loader);
-    return pixbuf;
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    return written && closed ? Pixbuf::ref(gdk_pixbuf_loader_get_pixbuf(loader.get())) : Pixbuf();
 }
 
 } // namespace
 
 void set_default_window_icons(const AppContext& context)
 {
-    GList* icons = nullptr;
-    if (GdkPixbuf* icon = pixbuf_of(context.window_icon)) icons = g_list_append(icons, icon);
+    std::vector<Pixbuf> owned;
+    if (auto icon = pixbuf_of(context.window_icon)) owned.push_back(std::move(icon));
     for (const auto png : context.larger_icons_png)
-        if (GdkPixbuf* icon = pixbuf_of_png(png)) icons = g_list_append(icons, icon);
+        if (auto icon = pixbuf_of_png(png)) owned.push_back(std::move(icon));
+    // GTK takes its own references.
+    GList* icons = nullptr;
+    for (const auto& icon : owned) icons = g_list_append(icons, icon.get());
     if (icons) gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
+    g_list_free(icons);
 }
 
 } // namespace webshell

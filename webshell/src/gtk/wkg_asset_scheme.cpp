@@ -1,7 +1,8 @@
 #include "gtk/wkg_asset_scheme.hpp"
 
+#include "glib/glib_owned.hpp"
+
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,18 +10,17 @@ namespace webshell {
 
 void serve_asset(WebKitURISchemeRequest* request, const AppContext& context)
 {
-    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+    const auto uri = glib::Owned<GUri>::adopt(
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr));
     const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
     const std::string_view path = webkit_uri_scheme_request_get_path(request);
     if (host && std::strcmp(host, "localhost") == 0) {
         for (const auto& asset : context.assets) {
             if (asset.path != path) continue;
-            GInputStream* stream = g_memory_input_stream_new_from_data(asset.bytes.data(),
-                                                                       static_cast<gssize>(asset.bytes.size()), nullptr);
-            webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(asset.bytes.size()),
+            const auto stream = glib::Owned<GInputStream>::adopt(g_memory_input_stream_new_from_data(
+                asset.bytes.data(), static_cast<gssize>(asset.bytes.size()), nullptr));
+            webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(asset.bytes.size()),
                                              std::string(asset.mime_type).c_str());
-            g_object_unref(stream);
             return;
         }
     }

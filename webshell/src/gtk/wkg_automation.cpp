@@ -1,5 +1,8 @@
 #include "gtk/wkg_automation.hpp"
 
+#include "glib/glib_signal.hpp"
+#include "gtk/wkg_owned.hpp"
+
 namespace webshell {
 
 #ifdef WEBSHELL_AUTOMATION
@@ -13,34 +16,21 @@ bool automation_enabled()
     return driven;
 }
 
-namespace {
-
-struct Driven {
-    const AppContext& app;
-    const Views& views;
-};
-
-} // namespace
-
 void enable_automation(WebKitWebContext* context, const AppContext& app, const Views& views)
 {
     webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect_data(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*,
-                                                                         WebKitAutomationSession* session,
-                                                                         gpointer data) {
-        const auto& driven = *static_cast<Driven*>(data);
-        WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, std::string(driven.app.identity.name).c_str());
-        webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
-        // The session drives the existing window; the shell never opens another.
-        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
-            const Views& views = static_cast<Driven*>(data)->views;
-            // The first window's view: popups come and go beside it.
-            GtkWindow* first = views.first_window();
-            return first ? views.view_in(first) : static_cast<WebKitWebView*>(nullptr);
-        }), data);
-    }), new Driven{app, views}, [](gpointer data, GClosure*) { delete static_cast<Driven*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(context, "automation-started",
+                  [app = &app, views = &views](WebKitWebContext*, WebKitAutomationSession* session) {
+                      const auto info = glib::Owned<WebKitApplicationInfo>::adopt(webkit_application_info_new());
+                      webkit_application_info_set_name(info.get(), std::string(app->identity.name).c_str());
+                      webkit_automation_session_set_application_info(session, info.get());
+                      // The session drives the existing window; the shell never opens another.
+                      glib::connect(session, "create-web-view", [views](WebKitAutomationSession*) {
+                          // The first window's view: popups come and go beside it.
+                          GtkWindow* first = views->first_window();
+                          return first ? views->view_in(first) : static_cast<WebKitWebView*>(nullptr);
+                      });
+                  });
 }
 
 #else

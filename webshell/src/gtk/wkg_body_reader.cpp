@@ -1,6 +1,7 @@
 #include "gtk/wkg_body_reader.hpp"
 
 #include "core/callback_guard.hpp"
+#include "glib/glib_owned.hpp"
 
 #include "webshell/call_request.hpp"
 
@@ -23,10 +24,9 @@ constexpr std::size_t largest_growth = 4 * 1024 * 1024;
 class BodyReader {
 public:
     BodyReader(BodyReads& reads, GInputStream* stream, BodyBudget::Ticket ticket, BodyReads::Done done)
-        : reads_(reads), stream_(G_INPUT_STREAM(g_object_ref(stream))), ticket_(ticket), done_(std::move(done))
+        : reads_(reads), stream_(glib::Owned<GInputStream>::ref(stream)), ticket_(ticket), done_(std::move(done))
     {
     }
-    ~BodyReader() { g_object_unref(stream_); }
     BodyReader(const BodyReader&) = delete;
     BodyReader& operator=(const BodyReader&) = delete;
 
@@ -42,7 +42,7 @@ public:
                 }
                 data_.resize(data_.size() + growth);
             }
-            g_input_stream_read_async(stream_, data_.data() + filled_, data_.size() - filled_, G_PRIORITY_DEFAULT,
+            g_input_stream_read_async(stream_.get(), data_.data() + filled_, data_.size() - filled_, G_PRIORITY_DEFAULT,
                                       nullptr, &BodyReader::on_read, this);
         } catch (const std::exception& error) {
             finish(std::unexpected(std::string("internal error: ") + error.what()));
@@ -83,7 +83,7 @@ private:
     }
 
     BodyReads& reads_;
-    GInputStream* stream_;
+    glib::Owned<GInputStream> stream_;
     BodyBudget::Ticket ticket_;
     BodyReads::Done done_;
     std::string data_;

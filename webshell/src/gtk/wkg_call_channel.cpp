@@ -6,6 +6,7 @@
 
 #include "gtk/wkg_call_channel.hpp"
 
+#include "glib/glib_owned.hpp"
 #include "gtk/wkg_pending_call.hpp"
 #include "gtk/wkg_view_commands.hpp"
 
@@ -63,10 +64,9 @@ std::shared_ptr<BodyShare> body_share(CallChannel& calls)
 // `share` is held by whoever holds the body, until the call is done with it.
 void read_body(CallChannel& calls, const PendingCall& call, const BodyShare& share, BodyReads::Done done)
 {
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(call.request());
-    calls.body_reads.read(body, share.ticket, std::move(done));
-    // The getter hands over its reference; the reader took one of its own.
-    if (body) g_object_unref(body);
+    // The getter hands over its reference; the reader takes one of its own.
+    const auto body = glib::Owned<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(call.request()));
+    calls.body_reads.read(body.get(), share.ticket, std::move(done));
 }
 
 // Program commands: run on the command thread, in arrival order, even though

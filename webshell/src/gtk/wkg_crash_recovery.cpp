@@ -3,41 +3,26 @@
 
 #include "gtk/wkg_crash_recovery.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_error_page.hpp"
 
 namespace webshell {
-namespace {
-
-const char* reason_en(WebKitWebProcessTerminationReason reason)
-{
-    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used more memory than it may"
-                                                              : "the page's process crashed";
-}
-
-const char* reason_fa(WebKitWebProcessTerminationReason reason)
-{
-    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "صفحه بیش از اندازهٔ مجاز حافظه مصرف کرد"
-                                                              : "فرایند صفحه از کار افتاد";
-}
-
-} // namespace
 
 void recover_from_crashes(WebKitWebView* view)
 {
-    g_object_set_data_full(G_OBJECT(view), "webshell-crashes", new CrashHistory,
-                           [](gpointer data) { delete static_cast<CrashHistory*>(data); });
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* view,
-                                                                      WebKitWebProcessTerminationReason reason,
-                                                                      gpointer) {
+    glib::connect(view, "web-process-terminated", [crashes = CrashHistory{}](
+                                                        WebKitWebView* view,
+                                                        WebKitWebProcessTerminationReason reason) mutable {
         // Ended on our own request: nothing to recover.
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-        auto* crashes = static_cast<CrashHistory*>(g_object_get_data(G_OBJECT(view), "webshell-crashes"));
-        if (crashes->record(CrashHistory::Clock::now())) {
+        if (crashes.record(CrashHistory::Clock::now())) {
             reload_page(view, false);
             return;
         }
-        show_error_page(view, ErrorPage{LoadFailure::crashed, page_address(view), reason_en(reason), reason_fa(reason)});
-    }), nullptr);
+        ErrorPage page{LoadFailure::crashed, page_address(view), "", ""};
+        page.over_memory_limit = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+        show_error_page(view, std::move(page));
+    });
 }
 
 } // namespace webshell

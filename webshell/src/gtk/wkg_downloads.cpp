@@ -2,12 +2,15 @@
 
 #include "core/download_name.hpp"
 #include "core/download_origin.hpp"
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/gtk_notice.hpp"
 #include "posix/download_placement.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,17 +24,8 @@ namespace {
 struct Guard {
     const AppContext& app;
     const Views& views;
-    bool save_dialog_open = false;
+    glib::Owned<GtkFileChooserNative> save_dialog; // the one open, if any
 };
-
-// The layer's English for what it tells of downloads.
-std::string not_downloaded_text(const std::string& name) { return "\u201C" + name + "\u201D could not be downloaded."; }
-std::string kept_as_text(const std::string& name) { return "What was downloaded is kept as \u201C" + name + "\u201D."; }
-std::string saved_as_text(const std::string& chosen, const std::string& saved)
-{
-    return "\u201C" + chosen + "\u201D was saved as \u201C" + saved + "\u201D.";
-}
-constexpr const char* name_taken_text = "Another file of that name is in the folder.";
 
 // One download the user agreed to save: written under `partial`, in the
 // folder the user chose, and moved to `chosen` only once it is complete.
@@ -40,6 +34,7 @@ struct Saving {
     std::string partial;
     bool replace_confirmed = false;
     std::string title; // of what the user is told
+    const DialogWords* words;
     std::optional<std::string> failure;
 };
 
@@ -115,34 +110,31 @@ std::string partial_name_for(const std::string& chosen)
 
 void finish(WebKitDownload* download, const Saving& saving)
 {
+    const DialogWords& words = *saving.words;
     const std::string name = display_name(saving.chosen);
     if (saving.failure) {
         ::unlink(saving.partial.c_str());
-        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name), *saving.failure);
+        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name), *saving.failure);
         return;
     }
     const auto placed = place_download(saving.partial, saving.chosen, saving.replace_confirmed);
     if (!placed)
-        tell(download, saving.title, GTK_MESSAGE_ERROR, not_downloaded_text(name),
-             std::string(g_strerror(placed.error())) + ". " + kept_as_text(display_name(saving.partial)));
+        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name),
+             std::string(g_strerror(placed.error())) + ". " + dialog_text(words.kept_as, display_name(saving.partial)));
     else if (*placed != saving.chosen)
-        tell(download, saving.title, GTK_MESSAGE_INFO, saved_as_text(name, display_name(*placed)), name_taken_text);
+        tell(download, saving.title, GTK_MESSAGE_INFO, dialog_text(words.saved_as, name, display_name(*placed)),
+             std::string(words.name_taken));
 }
 
-void follow(WebKitDownload* download, Saving* saving)
+void follow(WebKitDownload* download, const std::shared_ptr<Saving>& saving)
 {
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
-        static_cast<Saving*>(data)->failure = error->message;
-    }), saving);
+    glib::connect(download, "failed", [saving](WebKitDownload*, GError* error) { saving->failure = error->message; });
     // "finished" comes after "failed" too.
-    g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
-        finish(download, *static_cast<Saving*>(data));
-    }), saving, [](gpointer data, GClosure*) { delete static_cast<Saving*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(download, "finished", [saving](WebKitDownload* download) { finish(download, *saving); });
 }
 
 void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog, int response)
 {
-    guard.save_dialog_open = false;
     gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     std::string partial = chosen ? partial_name_for(chosen) : std::string();
     if (partial.empty()) {
@@ -150,27 +142,28 @@ void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog
         webkit_download_cancel(download);
         if (chosen)
             tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR,
-                 not_downloaded_text(display_name(chosen)), g_strerror(error));
+                 dialog_text(dialog_words_of(guard.app).not_downloaded, display_name(chosen)), g_strerror(error));
     } else {
         // The dialog asked before it let an existing name through.
-        auto* saving = new Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,
-                                  std::string(guard.app.identity.name), std::nullopt};
-        follow(download, saving);
+        follow(download, std::make_shared<Saving>(Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,
+                                                         std::string(guard.app.identity.name),
+                                                         &dialog_words_of(guard.app), std::nullopt}));
         webkit_download_set_allow_overwrite(download, FALSE);
         webkit_download_set_destination(download, partial.c_str());
     }
     g_free(chosen);
-    g_object_unref(dialog);
-    g_object_unref(download);
+    // The dialog goes once its answer is out; the download's reference with it.
+    guard.save_dialog.reset();
 }
 
 void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* suggested)
 {
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+    auto owned = glib::Owned<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
         std::string(guard.app.identity.name).c_str(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-        GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
+    GtkFileChooserNative* dialog = owned.get();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     const std::string folder = download_folder();
@@ -179,25 +172,19 @@ void ask_where_to_save(Guard& guard, WebKitDownload* download, const char* sugge
     gtk_file_chooser_set_current_name(chooser, proposed.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
-    struct Pending {
-        Guard* guard;
-        WebKitDownload* download;
-    };
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-        auto* pending = static_cast<Pending*>(data);
-        answer(*pending->guard, pending->download, GTK_FILE_CHOOSER_NATIVE(dialog), response);
-    }), new Pending{&guard, static_cast<WebKitDownload*>(g_object_ref(download))},
-                          [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, G_CONNECT_DEFAULT);
-    guard.save_dialog_open = true;
+    glib::connect(dialog, "response", [guard = &guard, download = glib::Owned<WebKitDownload>::ref(download)](
+                                          GtkNativeDialog* dialog, int response) {
+        answer(*guard, download.get(), GTK_FILE_CHOOSER_NATIVE(dialog), response);
+    });
+    guard.save_dialog = std::move(owned);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer data)
+gboolean decide_destination(Guard& guard, WebKitDownload* download, const char* suggested)
 {
-    auto& guard = *static_cast<Guard*>(data);
     // One question at a time: a page cannot stack dialogs or slip a second
     // file in behind the first answer.
-    if (guard.save_dialog_open || !admitted(guard, download))
+    if (guard.save_dialog || !admitted(guard, download))
         webkit_download_cancel(download);
     else
         ask_where_to_save(guard, download, suggested);
@@ -210,10 +197,13 @@ gboolean decide_destination(WebKitDownload* download, const char* suggested, gpo
 // (or home), replacing a file of the same name.
 void guard_downloads(WebKitWebContext* context, const AppContext& app, const Views& views)
 {
-    g_signal_connect_data(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
-                                                                       gpointer data) {
-        g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), data);
-    }), new Guard{app, views}, [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(context, "download-started",
+                  [guard = std::make_unique<Guard>(app, views)](WebKitWebContext*, WebKitDownload* download) {
+                      glib::connect(download, "decide-destination",
+                                    [guard = guard.get()](WebKitDownload* download, const char* suggested) {
+                                        return decide_destination(*guard, download, suggested);
+                                    });
+                  });
 }
 
 } // namespace webshell

@@ -3,10 +3,14 @@
 
 #include "gtk/wkg_error_page.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
+
 #include "webshell/app_context.hpp"
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <optional>
 
 namespace webshell {
@@ -17,6 +21,7 @@ constexpr const char* recovery_key = "webshell-recovery";
 struct Recovery {
     WebKitWebView* view = nullptr;
     std::string product_name;
+    std::span<const PageWords> words; // the application context's
     std::string background;
     std::optional<ErrorPage> shown;
     // Commits of our own error pages, told apart from the pages' own.
@@ -53,10 +58,10 @@ struct Recovery {
 
 Recovery* recovery_of(WebKitWebView* view)
 {
-    return static_cast<Recovery*>(g_object_get_data(G_OBJECT(view), recovery_key));
+    return glib::attached<Recovery>(view, recovery_key);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event)
 {
     Recovery* recovery = recovery_of(view);
     if (!recovery || event != WEBKIT_LOAD_COMMITTED) return;
@@ -71,9 +76,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
     recovery->attempts = 0;
 }
 
-void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data)
+void on_network_changed(Recovery* recovery, gboolean available)
 {
-    auto* recovery = static_cast<Recovery*>(data);
     if (!available || !recovery->shown || !retries_by_itself(recovery->shown->kind)) return;
     recovery->attempts = 0;
     recovery->retry_now();
@@ -83,22 +87,20 @@ void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data)
 
 void track_recovery(WebKitWebView* view, const AppContext& context, std::string background)
 {
-    auto* recovery = new Recovery;
+    Recovery* recovery = glib::attach(view, recovery_key, std::make_unique<Recovery>());
     recovery->view = view;
     recovery->product_name = context.identity.name;
+    recovery->words = context.page_words;
     recovery->background = std::move(background);
     recovery->monitor = g_network_monitor_get_default();
     recovery->monitor_handler =
-        g_signal_connect(recovery->monitor, "network-changed", G_CALLBACK(on_network_changed), recovery);
-    g_object_set_data_full(G_OBJECT(view), recovery_key, recovery,
-                           [](gpointer data) { delete static_cast<Recovery*>(data); });
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+        glib::connect(recovery->monitor, "network-changed",
+                      [recovery](GNetworkMonitor*, gboolean available) { on_network_changed(recovery, available); });
+    glib::connect(view, "load-changed", &on_load_changed);
     // An error page on its way when the page's process ends never commits.
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-                         if (Recovery* recovery = recovery_of(view)) recovery->pending_error_commits = 0;
-                     }),
-                     nullptr);
+    glib::connect(view, "web-process-terminated", [](WebKitWebView* view, WebKitWebProcessTerminationReason) {
+        if (Recovery* recovery = recovery_of(view)) recovery->pending_error_commits = 0;
+    });
 }
 
 void show_error_page(WebKitWebView* view, ErrorPage page)
@@ -106,7 +108,7 @@ void show_error_page(WebKitWebView* view, ErrorPage page)
     Recovery* recovery = recovery_of(view);
     if (!recovery) return;
     recovery->cancel_timer();
-    const std::string html = error_page_html(page, recovery->product_name, recovery->background);
+    const std::string html = error_page_html(page, recovery->product_name, recovery->background, recovery->words);
     // No base address: the page gets an opaque origin, which no access policy admits.
     ++recovery->pending_error_commits;
     webkit_web_view_load_alternate_html(view, html.c_str(), page.address.c_str(), nullptr);

@@ -1,6 +1,7 @@
 #include "gtk/wkg_event_streams.hpp"
 
 #include "core/callback_guard.hpp"
+#include "glib/glib_owned.hpp"
 #include "gtk/wkg_reply.hpp"
 
 #include "webshell/errno_text.hpp"
@@ -71,22 +72,19 @@ std::expected<std::string, std::string> EventStreams::open(WebKitURISchemeReques
     stream->fd = fds[1];
     const std::string id = stream->id;
 
-    GInputStream* input = g_unix_input_stream_new(fds[0], TRUE);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(input, -1);
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, "application/x-ndjson");
-    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin, "application/x-ndjson"));
+    const auto input = glib::Owned<GInputStream>::adopt(g_unix_input_stream_new(fds[0], TRUE));
+    const auto response = glib::Owned<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(input.get(), -1));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/x-ndjson");
+    webkit_uri_scheme_response_set_http_headers(response.get(), reply_headers(origin, "application/x-ndjson"));
 
     auto* hup = new WatchData{this, id};
     stream->hup_watch = g_unix_fd_add_full(G_PRIORITY_DEFAULT, stream->fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
-                                           &EventStreams::on_hangup, hup,
-                                           [](gpointer data) { delete static_cast<WatchData*>(data); });
+                                           &EventStreams::on_hangup, hup, &glib::delete_owned<WatchData>);
     Stream& placed = *streams_.emplace(id, std::move(stream)).first->second;
     // The first line goes out at once so that the page's fetch resolves.
     write_line(placed, Json{{"stream", id}});
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(input);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
     return id;
 }
 
@@ -174,7 +172,7 @@ void EventStreams::flush(Stream& stream)
             if (!stream.out_watch) {
                 auto* data = new WatchData{this, stream.id};
                 stream.out_watch = g_unix_fd_add_full(G_PRIORITY_DEFAULT, stream.fd, G_IO_OUT, &EventStreams::on_writable,
-                                                      data, [](gpointer owned) { delete static_cast<WatchData*>(owned); });
+                                                      data, &glib::delete_owned<WatchData>);
             }
             return;
         }
@@ -195,7 +193,7 @@ void EventStreams::close_later(const std::string& id)
         auto* watch = static_cast<WatchData*>(data);
         guard_callback("event stream closing", [watch] { watch->owner->close(watch->id); });
         return G_SOURCE_REMOVE;
-    }, new WatchData{this, id}, [](gpointer owned) { delete static_cast<WatchData*>(owned); });
+    }, new WatchData{this, id}, &glib::delete_owned<WatchData>);
 }
 
 gboolean EventStreams::on_writable(int, GIOCondition, void* data)

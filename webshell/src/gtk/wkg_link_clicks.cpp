@@ -1,6 +1,7 @@
 #include "gtk/wkg_link_clicks.hpp"
 
-#include "core/callback_guard.hpp"
+#include "glib/glib_signal.hpp"
+#include "gtk/wkg_owned.hpp"
 
 #include <jsc/jsc.h>
 
@@ -37,27 +38,24 @@ constexpr const char* script = R"js((() => {
 
 std::optional<std::string> string_at(JSCValue* array, unsigned index)
 {
-    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    const auto item = glib::Owned<JSCValue>::adopt(jsc_value_object_get_property_at_index(array, index));
     std::optional<std::string> text;
-    if (jsc_value_is_string(item)) {
-        char* value = jsc_value_to_string(item);
+    if (jsc_value_is_string(item.get())) {
+        char* value = jsc_value_to_string(item.get());
         text = value;
         g_free(value);
     }
-    g_object_unref(item);
     return text;
 }
 
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+void on_message(LinkClicks& clicks, WebKitJavascriptResult* result)
 {
-    guard_callback("link clicked", [&] {
-        JSCValue* message = webkit_javascript_result_get_js_value(result);
-        if (!jsc_value_is_array(message)) return;
-        auto origin = string_at(message, 0);
-        auto address = string_at(message, 1);
-        if (!origin || !address || address->size() > longest_address) return;
-        static_cast<LinkClicks*>(data)->record(std::move(*origin), std::move(*address));
-    });
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_array(message)) return;
+    auto origin = string_at(message, 0);
+    auto address = string_at(message, 1);
+    if (!origin || !address || address->size() > longest_address) return;
+    clicks.record(std::move(*origin), std::move(*address));
 }
 
 } // namespace
@@ -89,13 +87,12 @@ void LinkClicks::forget_old(Clock::time_point now)
 
 void watch_link_clicks(WebKitUserContentManager* manager, LinkClicks& clicks)
 {
-    WebKitUserScript* user_script = webkit_user_script_new_for_world(
-        script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, user_script);
-    webkit_user_script_unref(user_script);
+    const auto user_script = glib::Owned<WebKitUserScript>::adopt(webkit_user_script_new_for_world(
+        script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, user_script.get());
     webkit_user_content_manager_register_script_message_handler_in_world(manager, handler, world);
-    g_signal_connect(manager, (std::string("script-message-received::") + handler).c_str(), G_CALLBACK(on_message),
-                     &clicks);
+    glib::connect(manager, (std::string("script-message-received::") + handler).c_str(),
+                  [clicks = &clicks](WebKitUserContentManager*, WebKitJavascriptResult* result) { on_message(*clicks, result); });
 }
 
 } // namespace webshell

@@ -7,6 +7,8 @@
 
 #include "gtk/wkg_links.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
 
 #include "webshell/app_context.hpp"
@@ -15,6 +17,7 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,11 +35,10 @@ std::string_view scheme_of(const char* uri)
 // settings the shell gave the engine.
 void launch(GAppInfo* program, const char* uri)
 {
-    GAppLaunchContext* launch = g_app_launch_context_new();
-    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch, name.c_str());
+    const auto launch = glib::Owned<GAppLaunchContext>::adopt(g_app_launch_context_new());
+    for (const auto& name : added_engine_environment()) g_app_launch_context_unsetenv(launch.get(), name.c_str());
     GList uris{const_cast<char*>(uri), nullptr, nullptr};
-    g_app_info_launch_uris(program, &uris, launch, nullptr);
-    g_object_unref(launch);
+    g_app_info_launch_uris(program, &uris, launch.get(), nullptr);
 }
 
 // By the origin of the frame whose link the user clicked, in the window of `view`.
@@ -49,10 +51,9 @@ bool clicked_in_admitted_page(LinkRouting& routing, WebKitWebView* view, const c
                        Caller{entry->window_label, *origin});
 }
 
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data)
+gboolean on_decide_policy(LinkRouting& routing, WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type)
 {
-    auto& routing = *static_cast<LinkRouting*>(data);
     const std::string_view asset_scheme = routing.asset_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -73,7 +74,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // The menu's "Open Link in New Window" would make a window with no user
 // gesture and no features: it becomes an item that hands the link to the
 // user's browser, which the click on the menu entitles.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit)
 {
     const char* link = webkit_hit_test_result_get_link_uri(hit);
     if (!link || !is_web_address(link)) return FALSE;
@@ -85,16 +86,16 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         const std::string label = gtk_action_get_label(webkit_context_menu_item_get_action(item));
         G_GNUC_END_IGNORE_DEPRECATIONS
-        GSimpleAction* action = g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING);
-        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* uri, gpointer) {
+        const auto action =
+            glib::Owned<GSimpleAction>::adopt(g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING));
+        glib::connect(action.get(), "activate", [](GSimpleAction*, GVariant* uri) {
             open_in_browser(g_variant_get_string(uri, nullptr), true);
-        }), nullptr);
+        });
         webkit_context_menu_remove(menu, item);
         webkit_context_menu_insert(menu,
-                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(),
+                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(),
                                                                              g_variant_new_string(link)),
                                    static_cast<gint>(position));
-        g_object_unref(action);
         break;
     }
     return FALSE;
@@ -109,30 +110,27 @@ void open_outside(LinkRouting& routing, WebKitWebView* view, const char* uri, bo
     if (is_web_address(uri)) return open_in_browser(uri, user_gesture);
     const char* scheme = g_uri_peek_scheme(uri);
     // The program the question names is the one that starts.
-    GAppInfo* program = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+    auto program = glib::Owned<GAppInfo>::adopt(scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr);
     if (!program) return;
     if (clicked_in_admitted_page(routing, view, uri)) {
-        launch(program, uri);
+        launch(program.get(), uri);
     } else if (!routing.asking) {
         routing.asking = true;
-        g_object_ref(program);
-        ask_to_open_outside(view, routing.context.identity.name, g_app_info_get_display_name(program), uri,
-                            [&routing, program, address = std::string(uri)](bool open) {
+        const char* name = g_app_info_get_display_name(program.get());
+        ask_to_open_outside(view, routing.context, name, uri,
+                            [&routing, kept = std::make_shared<glib::Owned<GAppInfo>>(std::move(program)),
+                             address = std::string(uri)](bool open) {
                                 routing.asking = false;
-                                if (open) launch(program, address.c_str());
-                                g_object_unref(program);
+                                if (open) launch(kept->get(), address.c_str());
                             });
     }
-    g_object_unref(program);
 }
 
 void open_in_browser(const char* uri, bool user_gesture)
 {
     if (!uri || !user_gesture || !is_web_address(uri)) return;
-    if (GAppInfo* browser = g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri))) {
-        launch(browser, uri);
-        g_object_unref(browser);
-    }
+    if (const auto browser = glib::Owned<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri))))
+        launch(browser.get(), uri);
 }
 
 bool is_web_address(const char* uri)
@@ -153,8 +151,11 @@ bool engine_shows(const char* uri, std::string_view asset_scheme)
 
 void route_links(LinkRouting& routing, WebKitWebView* view)
 {
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &routing);
-    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    glib::connect(view, "decide-policy",
+                  [routing = &routing](WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+                      return on_decide_policy(*routing, view, decision, type);
+                  });
+    glib::connect(view, "context-menu", &on_context_menu);
 }
 
 } // namespace webshell

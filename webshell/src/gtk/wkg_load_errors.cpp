@@ -3,11 +3,13 @@
 
 #include "gtk/wkg_load_errors.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_error_page.hpp"
 
 #include <gio/gio.h>
 
 #include <array>
+#include <clocale>
 
 namespace webshell {
 namespace {
@@ -34,46 +36,30 @@ LoadFailure classify(const GError* error)
     return LoadFailure::other;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer)
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error)
 {
     if (is_deliberate_stop(error)) return FALSE;
-    show_error_page(view, ErrorPage{classify(error), uri ? uri : "", error->message, error->message});
+    // The engine's message is in the language of this process's messages.
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    show_error_page(view, ErrorPage{classify(error), uri ? uri : "", error->message, message_language(locale ? locale : "")});
     return TRUE;
 }
 
-struct CertificateProblem {
-    GTlsCertificateFlags flag;
-    const char* en;
-    const char* fa;
-};
-
-constexpr std::array<CertificateProblem, 7> certificate_problems{{
-    {G_TLS_CERTIFICATE_UNKNOWN_CA, "the certificate was not issued by a trusted authority",
-     "صادرکنندهٔ گواهی مورد اعتماد نیست"},
-    {G_TLS_CERTIFICATE_BAD_IDENTITY, "the certificate does not belong to this host", "گواهی متعلق به این نشانی نیست"},
-    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "the certificate is not valid yet", "گواهی هنوز معتبر نشده است"},
-    {G_TLS_CERTIFICATE_EXPIRED, "the certificate has expired", "گواهی منقضی شده است"},
-    {G_TLS_CERTIFICATE_REVOKED, "the certificate has been revoked", "گواهی باطل شده است"},
-    {G_TLS_CERTIFICATE_INSECURE, "the certificate uses an insecure algorithm", "گواهی از الگوریتمی ناامن استفاده می‌کند"},
-    {G_TLS_CERTIFICATE_GENERIC_ERROR, "the certificate could not be verified", "گواهی را نمی‌توان بررسی کرد"},
+constexpr std::array<std::pair<GTlsCertificateFlags, unsigned>, 7> certificate_problems{{
+    {G_TLS_CERTIFICATE_UNKNOWN_CA, CertificateProblem::unknown_authority},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, CertificateProblem::wrong_host},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, CertificateProblem::not_yet_valid},
+    {G_TLS_CERTIFICATE_EXPIRED, CertificateProblem::expired},
+    {G_TLS_CERTIFICATE_REVOKED, CertificateProblem::revoked},
+    {G_TLS_CERTIFICATE_INSECURE, CertificateProblem::insecure},
+    {G_TLS_CERTIFICATE_GENERIC_ERROR, CertificateProblem::unverified},
 }};
 
-gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors, gpointer)
+gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors)
 {
     ErrorPage page{LoadFailure::certificate, uri ? uri : "", "", ""};
-    for (const auto& problem : certificate_problems) {
-        if (!(errors & problem.flag)) continue;
-        if (!page.reason_en.empty()) {
-            page.reason_en += "; ";
-            page.reason_fa += "؛ ";
-        }
-        page.reason_en += problem.en;
-        page.reason_fa += problem.fa;
-    }
-    if (page.reason_en.empty()) {
-        page.reason_en = certificate_problems.back().en;
-        page.reason_fa = certificate_problems.back().fa;
-    }
+    for (const auto& [flag, problem] : certificate_problems)
+        if (errors & flag) page.certificate_problems |= problem;
     show_error_page(view, std::move(page));
     return TRUE;
 }
@@ -82,8 +68,8 @@ gboolean on_tls_errors(WebKitWebView* view, const char* uri, GTlsCertificate*, G
 
 void show_load_errors(WebKitWebView* view)
 {
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
+    glib::connect(view, "load-failed", &on_load_failed);
+    glib::connect(view, "load-failed-with-tls-errors", &on_tls_errors);
 }
 
 } // namespace webshell

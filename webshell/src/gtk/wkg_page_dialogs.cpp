@@ -5,27 +5,29 @@
 
 #include "gtk/wkg_page_dialogs.hpp"
 
+#include "core/callback_guard.hpp"
+#include "glib/glib_signal.hpp"
+
+#include "webshell/app_context.hpp"
+
 #include <glib/gi18n.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace webshell {
 namespace {
 
-// "%s": the program's name as the desktop shows it.
-constexpr const char* open_outside_question = "Open this address with %s?";
 // Long enough for any address a user reads; a longer one is cut.
 constexpr std::size_t shown_address_bytes = 400;
 
+// The dialogs on screen, each in its own nested loop; loop thread only.
+std::vector<GtkDialog*> open_dialogs;
+
 // GTK's own translations of its button labels.
 const char* gtk_label(const char* label) { return g_dgettext("gtk30", label); }
-
-std::string naming(std::string_view text, std::string_view name)
-{
-    const auto at = text.find("%s");
-    if (at == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(0, at)).append(name).append(text.substr(at + 2));
-}
 
 std::string shown_address(std::string_view address)
 {
@@ -35,17 +37,16 @@ std::string shown_address(std::string_view address)
     return std::string(address.substr(0, end)) + "…";
 }
 
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data)
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const std::string& product)
 {
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
-    const auto* product = static_cast<const std::string*>(data);
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWidget* box = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
                                             GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
-    gtk_window_set_title(GTK_WINDOW(box), product->c_str());
+    gtk_window_set_title(GTK_WINDOW(box), product.c_str());
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT) gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_OK"), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -57,7 +58,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
         gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))), entry);
         gtk_widget_show(entry);
     }
+    open_dialogs.push_back(GTK_DIALOG(box));
     const bool accepted = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
+    std::erase(open_dialogs, GTK_DIALOG(box));
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && accepted)
         webkit_script_dialog_prompt_set_text(dialog, gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -67,7 +70,14 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 
 } // namespace
 
-void ask_to_open_outside(WebKitWebView* view, std::string_view product_name, std::string_view program,
+void close_page_dialogs()
+{
+    // A copy: an answer may end its dialog's loop at once.
+    const std::vector<GtkDialog*> open = open_dialogs;
+    for (GtkDialog* dialog : open) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+}
+
+void ask_to_open_outside(WebKitWebView* view, const AppContext& app, std::string_view program,
                          std::string_view address, std::function<void(bool)> answer)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -75,9 +85,9 @@ void ask_to_open_outside(WebKitWebView* view, std::string_view product_name, std
     GtkWidget* box = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                            naming(open_outside_question, program).c_str());
+                                            dialog_text(dialog_words_of(app).open_outside, program).c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", shown_address(address).c_str());
-    gtk_window_set_title(GTK_WINDOW(box), std::string(product_name).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), std::string(app.identity.name).c_str());
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(box), gtk_label("_Open"), GTK_RESPONSE_ACCEPT);
     // Enter alone starts nothing.
@@ -86,29 +96,30 @@ void ask_to_open_outside(WebKitWebView* view, std::string_view product_name, std
     struct Asking {
         std::function<void(bool)> answer;
         bool answered = false;
+        // Its window went first: nothing starts.
+        ~Asking()
+        {
+            if (!answered) guard_callback("open outside", [this] { answer(false); });
+        }
     };
+    auto asking = std::make_unique<Asking>();
+    asking->answer = std::move(answer);
     // Not a nested loop: the program's own exit is never held back by it.
-    g_signal_connect_data(box, "response", G_CALLBACK(+[](GtkDialog* box, int response, gpointer data) {
-        auto* asking = static_cast<Asking*>(data);
+    glib::connect(box, "response", [asking = std::move(asking)](GtkDialog* box, int response) {
         if (asking->answered) return;
         asking->answered = true;
         asking->answer(response == GTK_RESPONSE_ACCEPT);
         gtk_widget_destroy(GTK_WIDGET(box));
-    }), new Asking{std::move(answer)}, [](gpointer data, GClosure*) {
-        // Its window went first: nothing starts.
-        auto* asking = static_cast<Asking*>(data);
-        if (!asking->answered) asking->answer(false);
-        delete asking;
-    }, G_CONNECT_DEFAULT);
+    });
     gtk_widget_show(box);
 }
 
 void title_page_dialogs(WebKitWebView* view, std::string_view product_name)
 {
-    auto* product = new std::string(product_name);
-    g_object_set_data_full(G_OBJECT(view), "webshell-dialog-title", product,
-                           [](gpointer data) { delete static_cast<std::string*>(data); });
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), product);
+    glib::connect(view, "script-dialog",
+                  [product = std::string(product_name)](WebKitWebView* view, WebKitScriptDialog* dialog) {
+                      return on_script_dialog(view, dialog, product);
+                  });
 }
 
 } // namespace webshell

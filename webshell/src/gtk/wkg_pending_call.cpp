@@ -7,7 +7,7 @@
 namespace webshell {
 
 PendingCall::PendingCall(WebKitURISchemeRequest* request, WebKitWebView* view, std::string origin)
-    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), view_(view), origin_(std::move(origin))
+    : request_(glib::Owned<WebKitURISchemeRequest>::ref(request)), view_(view), origin_(std::move(origin))
 {
 }
 
@@ -17,19 +17,18 @@ PendingCall::~PendingCall()
     assert(std::this_thread::get_id() == loop_thread_);
     if (!answered_) {
         try {
-            finish_call(request_, origin_, Outcome::error(unanswered_call_text), 0);
+            finish_call(request_.get(), origin_, Outcome::error(unanswered_call_text), 0);
         } catch (...) {
             // Out of memory in a destructor: the request stays unfinished rather than the process ending.
         }
     }
-    g_object_unref(request_);
 }
 
 void PendingCall::answer(const Outcome& outcome, std::uint64_t stream_lines)
 {
     if (answered_) return;
     answered_ = true;
-    finish_call(request_, origin_, outcome, stream_lines);
+    finish_call(request_.get(), origin_, outcome, stream_lines);
 }
 
 void PendingCall::admit(std::string command, DocumentLife document)

@@ -4,6 +4,7 @@
 // engine's request, so it lives and goes on the loop thread only; the command
 // thread is handed plain data (CallChannel).
 
+#include "glib/glib_owned.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include "webshell/outcome.hpp"
@@ -36,18 +37,18 @@ public:
     const DocumentLife& document() const { return document_; }
     bool caller_present() const { return still_shown(document_); }
 
-    WebKitURISchemeRequest* request() const { return request_; }
+    WebKitURISchemeRequest* request() const { return request_.get(); }
     WebKitWebView* view() const { return view_; } // compared, never dereferenced after the call was judged
     const std::string& origin() const { return origin_; }
     const std::string& command() const { return command_; }
 
 private:
-    WebKitURISchemeRequest* request_; // owned reference
+    std::thread::id loop_thread_ = std::this_thread::get_id();
+    glib::Owned<WebKitURISchemeRequest> request_;
     WebKitWebView* view_;
     std::string origin_;
     std::string command_;
     DocumentLife document_;
-    std::thread::id loop_thread_ = std::this_thread::get_id();
     bool answered_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "gtk/wkg_permissions.hpp"
 
 #include "core/callback_guard.hpp"
-#include "core/dialog_words.hpp"
 #include "posix/permission_store.hpp"
 #include "gtk/wkg_views.hpp"
 
@@ -117,10 +116,12 @@ void ask_user(WebKitWebView* view, ViewPermissions& state, WebKitPermissionReque
     GtkWidget* dialog = gtk_message_dialog_new(
         GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
-        GTK_BUTTONS_NONE, "%s", permission_question(permission, page_name(context, state.document_origin)).c_str());
+        GTK_BUTTONS_NONE, "%s",
+        permission_question(permission, page_name(context, state.document_origin), dialog_words_of(context)).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(context.identity.name).c_str());
-    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(permission_deny_label).c_str(), GTK_RESPONSE_REJECT);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(permission_allow_label).c_str(), GTK_RESPONSE_ACCEPT);
+    const DialogWords& words = dialog_words_of(context);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(words.deny).c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(words.allow).c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
 
     auto* question = new Question{view, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), permission,

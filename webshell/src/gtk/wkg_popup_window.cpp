@@ -7,11 +7,13 @@
 
 #include "gtk/wkg_popup_window.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_view_setup.hpp"
 
 #include "webshell/window_options.hpp"
 
+#include <memory>
 #include <string>
 
 namespace webshell {
@@ -42,9 +44,8 @@ bool wants_popup(WebKitWindowProperties* properties, GtkWidget* opener)
     return geometry.width > 0 && geometry.height > 0 && (geometry.width != size.width || geometry.height != size.height);
 }
 
-void on_ready_to_show(WebKitWebView* view, gpointer data)
+void on_ready_to_show(WebKitWebView* view, Popup* popup)
 {
-    auto* popup = static_cast<Popup*>(data);
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
     if (!wants_popup(properties, GTK_WIDGET(popup->opener_view))) {
         open_in_browser(popup->uri.c_str(), popup->user_gesture);
@@ -81,21 +82,17 @@ GtkWidget* open_popup(const ViewSetup& setup, WebKitWebView* opener, WebKitNavig
     static unsigned opened = 0;
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    auto* popup = new Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened};
+    auto popup = std::make_shared<Popup>(
+        Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened});
     const std::string label = "popup-" + std::to_string(popup->number);
     views.add(view, ViewEntry{label, label, window});
     set_up_view(setup, window, view, WindowOptions{}.background);
 
-    g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
+    glib::connect(view, "ready-to-show", [popup](WebKitWebView* view) { on_ready_to_show(view, popup.get()); });
     // window.close() from the page.
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
-        gtk_widget_destroy(GTK_WIDGET(window));
-    }), window);
+    glib::connect(view, "close", [window](WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(window)); });
     g_object_bind_property(view, "title", window, "title", G_BINDING_DEFAULT);
-    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* popup = static_cast<Popup*>(data);
-        popup->views->forget(popup->view);
-    }), popup, [](gpointer data, GClosure*) { delete static_cast<Popup*>(data); }, G_CONNECT_DEFAULT);
+    glib::connect(window, "destroy", [popup](GtkWidget*) { popup->views->forget(popup->view); });
     return GTK_WIDGET(view);
 }
 

@@ -1,6 +1,7 @@
 #include "gtk/wkg_reply.hpp"
 
 #include "core/call_reply.hpp"
+#include "glib/glib_owned.hpp"
 
 namespace webshell {
 
@@ -17,17 +18,15 @@ void finish_call(WebKitURISchemeRequest* request, const std::string& origin, con
                  std::uint64_t stream_lines)
 {
     auto* text = new std::string(call_reply_body(outcome, stream_lines));
-    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, "application/json");
-    webkit_uri_scheme_response_set_http_headers(response, reply_headers(origin, "application/json"));
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    const auto bytes = glib::Owned<GBytes>::adopt(
+        g_bytes_new_with_free_func(text->data(), text->size(), &glib::delete_owned<std::string>, text));
+    const auto stream = glib::Owned<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto response = glib::Owned<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    webkit_uri_scheme_response_set_http_headers(response.get(), reply_headers(origin, "application/json"));
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 } // namespace webshell

@@ -1,5 +1,6 @@
 #include "gtk/wkg_view_setup.hpp"
 
+#include "glib/glib_signal.hpp"
 #include "gtk/gtk_keys.hpp"
 #include "gtk/wkg_crash_recovery.hpp"
 #include "gtk/wkg_edit_menu.hpp"
@@ -15,10 +16,9 @@ namespace webshell {
 namespace {
 
 // Navigations into the call scheme would turn a call into a page.
-gboolean refuse_call_scheme_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer data)
+gboolean refuse_call_scheme_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       std::string_view call_scheme)
 {
-    const std::string_view call_scheme = static_cast<const PageNames*>(data)->call_scheme;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -37,18 +37,21 @@ void set_up_view(const ViewSetup& setup, GtkWindow* window, WebKitWebView* view,
     if (setup.paint_in_software)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_call_scheme_navigation),
-                     const_cast<PageNames*>(&setup.context.page_names));
+    glib::connect(view, "decide-policy",
+                  [call_scheme = std::string(setup.context.page_names.call_scheme)](
+                      WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+                      return refuse_call_scheme_navigation(decision, type, call_scheme);
+                  });
     track_recovery(view, setup.context, std::move(background));
     show_load_errors(view);
     recover_from_crashes(view);
     route_links(setup.links, view);
-    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-        return open_popup(*static_cast<const ViewSetup*>(data), view, action);
-    }), const_cast<ViewSetup*>(&setup));
+    glib::connect(view, "create", [setup = &setup](WebKitWebView* view, WebKitNavigationAction* action) {
+        return open_popup(*setup, view, action);
+    });
     title_page_dialogs(view, setup.context.identity.name);
     ask_before_permissions(view, setup.permissions);
-    offer_undo_and_redo(view);
+    offer_undo_and_redo(view, dialog_words_of(setup.context));
     gtk_container_add(GTK_CONTAINER(window), show_link_targets(view));
     bind_browser_keys(window, view, setup.context.identity.identifier);
 }

@@ -1,6 +1,6 @@
 #include "gtk/wkg_views.hpp"
 
-#include "core/callback_guard.hpp"
+#include "glib/glib_signal.hpp"
 
 namespace webshell {
 
@@ -13,17 +13,14 @@ const ViewEntry* Views::entry(WebKitWebView* view) const
 void Views::add(WebKitWebView* view, ViewEntry entry)
 {
     views_.emplace(view, std::move(entry));
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    glib::connect(view, "load-changed", [this](WebKitWebView* view, WebKitLoadEvent event) {
         if (event != WEBKIT_LOAD_COMMITTED) return;
-        guard_callback("load-changed", [&] {
-            auto& views = static_cast<Views*>(data)->views_;
-            auto found = views.find(view);
-            if (found == views.end()) return;
-            // Calls of the page that was shown until now lose their caller.
-            found->second.document->store(false);
-            found->second.document = std::make_shared<std::atomic<bool>>(true);
-        });
-    }), this);
+        auto found = views_.find(view);
+        if (found == views_.end()) return;
+        // Calls of the page that was shown until now lose their caller.
+        found->second.document->store(false);
+        found->second.document = std::make_shared<std::atomic<bool>>(true);
+    });
 }
 
 void Views::forget(WebKitWebView* view)

@@ -1,5 +1,10 @@
 #include "gtk/wkg_window_closing.hpp"
 
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
+
+#include <memory>
+
 namespace webshell {
 namespace {
 
@@ -7,13 +12,9 @@ struct Closing {
     WebKitWebView* view;
     // The user's close requests that the page has not answered yet.
     unsigned asked = 0;
-    GCancellable* going = g_cancellable_new();
+    glib::Owned<GCancellable> going = glib::Owned<GCancellable>::adopt(g_cancellable_new());
 
-    ~Closing()
-    {
-        g_cancellable_cancel(going);
-        g_object_unref(going);
-    }
+    ~Closing() { g_cancellable_cancel(going.get()); }
 };
 
 // The engine has no word for "the user chose to stay", but it takes a view's
@@ -23,11 +24,11 @@ struct Closing {
 void await_answer(Closing* closing)
 {
     webkit_web_view_evaluate_javascript(
-        closing->view, "undefined", -1, nullptr, nullptr, closing->going,
+        closing->view, "undefined", -1, nullptr, nullptr, closing->going.get(),
         +[](GObject* view, GAsyncResult* result, gpointer data) {
             GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-                g_object_unref(value);
+            // The value is not wanted, only that the run came back.
+            glib::Owned<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
             const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
             g_clear_error(&error);
             if (gone) return;
@@ -46,10 +47,12 @@ void await_answer(Closing* closing)
 // window without asking anyone.
 void ask_page_before_closing(GtkWindow* window, WebKitWebView* view)
 {
-    auto* closing = new Closing{view};
+    // The view's handler owns it: it goes with the view.
+    auto owned = std::make_unique<Closing>();
+    Closing* closing = owned.get();
+    closing->view = view;
 
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
-        auto* closing = static_cast<Closing*>(data);
+    glib::connect(window, "delete-event", [closing](GtkWidget*, GdkEvent*) -> gboolean {
         ++closing->asked;
         // A page with nothing to ask is closed at once, and `closing` with it.
         WebKitWebView* view = closing->view;
@@ -59,12 +62,12 @@ void ask_page_before_closing(GtkWindow* window, WebKitWebView* view)
         g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
         await_answer(closing);
         return TRUE;
-    }), closing);
-    g_signal_connect_data(view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer data) {
-        if (static_cast<Closing*>(data)->asked == 0) return;
+    });
+    glib::connect(view, "close", [owned = std::move(owned)](WebKitWebView* view) {
+        if (owned->asked == 0) return;
         if (GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(toplevel))
             gtk_widget_destroy(toplevel);
-    }), closing, [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); }, G_CONNECT_DEFAULT);
+    });
 }
 
 } // namespace webshell

@@ -1,5 +1,7 @@
 #include "gtk/wkg_window_geometry.hpp"
 
+#include "gtk/wkg_owned.hpp"
+
 namespace webshell {
 namespace {
 
@@ -24,10 +26,10 @@ constexpr const char* geometry_script = R"js((() => {
 // window itself, so the request must not reach it.
 void keep_window_geometry(WebKitUserContentManager* manager)
 {
-    WebKitUserScript* script = webkit_user_script_new(geometry_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    const auto script = glib::Owned<WebKitUserScript>::adopt(
+        webkit_user_script_new(geometry_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 } // namespace webshell

@@ -83,14 +83,29 @@ int remove_sandbox_leftovers(const char* flatpak_dir, const std::function<bool(l
     return removed;
 }
 
-void remove_own_sandbox_leftovers(const char* runtime_dir)
+namespace {
+
+bool runs(long pid)
+{
+    // EPERM: a process runs under that pid, only not ours.
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void remove_in_runtime_dir(const char* runtime_dir, const std::function<bool(long pid)>& alive)
 {
     if (!runtime_dir || !*runtime_dir) return;
     const std::string flatpak_dir = std::string(runtime_dir) + "/.flatpak";
-    remove_sandbox_leftovers(flatpak_dir.c_str(), [](long pid) {
-        // EPERM: a process runs under that pid, only not ours.
-        return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-    });
+    remove_sandbox_leftovers(flatpak_dir.c_str(), alive);
+}
+
+} // namespace
+
+void remove_own_sandbox_leftovers(const char* runtime_dir) { remove_in_runtime_dir(runtime_dir, &runs); }
+
+void remove_own_sandbox_folders(const char* runtime_dir)
+{
+    const long self = getpid();
+    remove_in_runtime_dir(runtime_dir, [self](long pid) { return pid != self && runs(pid); });
 }
 
 } // namespace webshell

@@ -16,4 +16,8 @@ int remove_sandbox_leftovers(const char* flatpak_dir, const std::function<bool(l
 // The same, in the user's own runtime directory, with pids checked by kill(2).
 void remove_own_sandbox_leftovers(const char* runtime_dir);
 
+// At the end of a run: this process's folders as well, its web processes
+// ending with it (the engine removes none itself, not even a crashed one's).
+void remove_own_sandbox_folders(const char* runtime_dir);
+
 } // namespace webshell

@@ -80,10 +80,15 @@ TEST(PagePermissions, ARememberedAnswerStandsForItsPermissionAndOriginOnly)
 
 TEST(PagePermissions, TheQuestionNamesTheHostAndWhatItWants)
 {
-    EXPECT_EQ(webshell::permission_question(PagePermission::clipboard, "panel.example.org"),
+    const webshell::DialogWords& neutral = webshell::neutral_dialog_words();
+    EXPECT_EQ(webshell::permission_question(PagePermission::clipboard, "panel.example.org", neutral),
               "panel.example.org wants to paste what you copied.");
-    EXPECT_EQ(webshell::permission_question(PagePermission::notifications, "panel.example.org"),
+    EXPECT_EQ(webshell::permission_question(PagePermission::notifications, "panel.example.org", neutral),
               "panel.example.org wants to show notifications on your desktop.");
+    // An application's own words, and a host that holds a marker stays as it is.
+    webshell::DialogWords own = neutral;
+    own.wants_camera = "دوربین برای {name}?";
+    EXPECT_EQ(webshell::permission_question(PagePermission::camera, "{name}.example.org", own), "دوربین برای {name}.example.org?");
 }
 
 TEST(PermissionMemoryText, ReadsBackWhatItWrites)

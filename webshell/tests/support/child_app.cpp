@@ -56,6 +56,7 @@ ContextData& build_context(const ChildApp& app)
 [[noreturn]] void run_in_this_process(const std::function<ChildApp()>& make)
 {
     const ChildApp app = make();
+    for (const auto& [name, value] : app.environment) setenv(name.c_str(), value.c_str(), 1);
     const webshell::AppContext& context = build_context(app).context;
 
     webshell::Builder builder;
@@ -86,8 +87,9 @@ ContextData& build_context(const ChildApp& app)
         });
     const auto ran = builder.run(context);
     if (ran) {
+        const int status = app.after_run ? app.after_run(*ran) : *ran;
         std::fflush(nullptr);
-        _exit(*ran);
+        _exit(status);
     }
     std::fprintf(stderr, "the application did not start: %s\n", ran.error().message.c_str());
     std::fflush(nullptr);
@@ -159,5 +161,27 @@ WebKitWebView* view_of(GtkWindow* window)
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
     return WEBKIT_WEB_VIEW(GTK_IS_OVERLAY(child) ? gtk_bin_get_child(GTK_BIN(child)) : child);
 }
+
+void evaluate(WebKitWebView* view, const std::string& body, std::function<void(std::string)> done)
+{
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (!value) {
+                (*done)(std::string("exception: ") + error->message);
+                g_error_free(error);
+                return;
+            }
+            char* json = jsc_value_to_json(value, 0);
+            (*done)(json ? json : "undefined");
+            g_free(json);
+            g_object_unref(value);
+        },
+        new std::function<void(std::string)>(std::move(done)));
+}
+
 
 } // namespace layer_test

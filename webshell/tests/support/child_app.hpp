@@ -1,8 +1,8 @@
 #pragma once
 // Runs one application of the web-view layer in a child process: real windows,
 // real web views, pages served from embedded assets, and a command dispatch of
-// the test's own. The child ends through the layer's exit path; its status is
-// the scenario's verdict.
+// the test's own. The child ends with what run() came back with; its status
+// is the scenario's verdict.
 
 #include "webshell/builder.hpp"
 
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace layer_test {
@@ -34,6 +35,10 @@ struct ChildApp {
     std::vector<ChildWindow> windows;
     std::vector<std::string> commands; // program commands the pages may call, besides "report"
     webshell::CommandDispatch dispatch;
+    // Set in the child before the application starts.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // The child's exit status from what run() came back with; by default that code.
+    std::function<int(int code)> after_run;
 };
 
 // Forks; the child sets DISPLAY to `display` and runs `body`, which ends the
@@ -59,6 +64,9 @@ void on_loop(std::function<void()> task, std::chrono::milliseconds delay = std::
 // The top-level window titled `title`; loop thread.
 GtkWindow* window_titled(const std::string& title);
 WebKitWebView* view_of(GtkWindow* window);
+// Runs `body` as an async function in the page's own world; `done` gets its
+// JSON-encoded result, or the exception's text. Loop thread.
+void evaluate(WebKitWebView* view, const std::string& body, std::function<void(std::string)> done);
 
 // A flag that one thread raises and another waits for.
 class Flag {
