@@ -1,6 +1,6 @@
 #include "gtk/wkg_edit_menu.hpp"
 
-#include "core/callback_guard.hpp"
+#include "glib/glib_signal.hpp"
 #include "webshell/dialog_words.hpp"
 
 #include <string>
@@ -31,34 +31,34 @@ unsigned edit_section_start(WebKitContextMenu* menu)
     return 0;
 }
 
-gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer data)
+void add_undo_and_redo(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit, const DialogWords& words)
 {
-    guard_callback("edit menu", [&] {
-        if (!webkit_hit_test_result_context_is_editable(hit)) return;
-        WebKitEditorState* state = webkit_web_view_get_editor_state(view);
-        const bool undo = state && webkit_editor_state_is_undo_available(state);
-        const bool redo = state && webkit_editor_state_is_redo_available(state);
-        if (!undo && !redo) return;
-        const auto& words = *static_cast<const DialogWords*>(data);
-        int position = static_cast<int>(edit_section_start(menu));
-        if (undo)
-            webkit_context_menu_insert(menu, command_item(view, "undo", words.undo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
-                webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
-            }), position++);
-        if (redo)
-            webkit_context_menu_insert(menu, command_item(view, "redo", words.redo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
-                webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
-            }), position++);
-        webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position);
-    });
-    return FALSE; // the engine shows the menu
+    if (!webkit_hit_test_result_context_is_editable(hit)) return;
+    WebKitEditorState* state = webkit_web_view_get_editor_state(view);
+    const bool undo = state && webkit_editor_state_is_undo_available(state);
+    const bool redo = state && webkit_editor_state_is_redo_available(state);
+    if (!undo && !redo) return;
+    int position = static_cast<int>(edit_section_start(menu));
+    if (undo)
+        webkit_context_menu_insert(menu, command_item(view, "undo", words.undo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
+            webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+        }), position++);
+    if (redo)
+        webkit_context_menu_insert(menu, command_item(view, "redo", words.redo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
+            webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+        }), position++);
+    webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position);
 }
 
 } // namespace
 
 void offer_undo_and_redo(WebKitWebView* view, const DialogWords& words)
 {
-    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), const_cast<DialogWords*>(&words));
+    glib::connect(view, "context-menu",
+                  [&words](WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) -> gboolean {
+        add_undo_and_redo(view, menu, hit, words);
+        return FALSE; // the engine shows the menu
+    });
 }
 
 } // namespace webshell

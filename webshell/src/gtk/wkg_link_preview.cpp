@@ -1,6 +1,6 @@
 #include "gtk/wkg_link_preview.hpp"
 
-#include "core/callback_guard.hpp"
+#include "glib/glib_signal.hpp"
 
 namespace webshell {
 namespace {
@@ -17,19 +17,16 @@ void style(GtkWidget* label)
     g_object_unref(provider);
 }
 
-void on_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data)
+void show_target(GtkLabel* label, WebKitHitTestResult* hit)
 {
-    guard_callback("link preview", [&] {
-        auto* label = static_cast<GtkLabel*>(data);
-        const char* uri = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
-        if (!uri || !*uri) {
-            gtk_widget_hide(GTK_WIDGET(label));
-            return;
-        }
-        // Plain text, never markup: the address is the page's.
-        gtk_label_set_text(label, uri);
-        gtk_widget_show(GTK_WIDGET(label));
-    });
+    const char* uri = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    if (!uri || !*uri) {
+        gtk_widget_hide(GTK_WIDGET(label));
+        return;
+    }
+    // Plain text, never markup: the address is the page's.
+    gtk_label_set_text(label, uri);
+    gtk_widget_show(GTK_WIDGET(label));
 }
 
 } // namespace
@@ -52,11 +49,14 @@ GtkWidget* show_link_targets(WebKitWebView* view)
     // The pointer reaches the page through it.
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), label, TRUE);
 
-    g_signal_connect(view, "mouse-target-changed", G_CALLBACK(on_target), label);
-    g_signal_connect(view, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-        gtk_widget_hide(GTK_WIDGET(data));
+    // The label is the overlay's, which holds the view: it outlives the view's handlers.
+    glib::connect(view, "mouse-target-changed", [label](WebKitWebView*, WebKitHitTestResult* hit, guint) {
+        show_target(GTK_LABEL(label), hit);
+    });
+    glib::connect(view, "leave-notify-event", [label](GtkWidget*, GdkEvent*) -> gboolean {
+        gtk_widget_hide(label);
         return FALSE;
-    }), label);
+    });
     return overlay;
 }
 

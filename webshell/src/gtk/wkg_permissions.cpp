@@ -1,9 +1,11 @@
 #include "gtk/wkg_permissions.hpp"
 
-#include "core/callback_guard.hpp"
+#include "glib/glib_owned.hpp"
+#include "glib/glib_signal.hpp"
 #include "posix/permission_store.hpp"
 #include "gtk/wkg_views.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ std::string frame_script()
 }
 
 struct ViewPermissions {
+    ~ViewPermissions()
+    {
+        // The manager may serve a popup still: it reports here no more.
+        if (manager) g_signal_handler_disconnect(manager.get(), frame_reports);
+    }
+
     PermissionAnswers& answers;
     std::string document_origin;
     std::vector<std::string> frame_origins;
@@ -31,6 +39,8 @@ struct ViewPermissions {
     // False for a view that shares its content manager with an earlier one (a
     // popup): its frames' reports cannot be told from the other view's.
     bool frames_known = false;
+    glib::Owned<WebKitUserContentManager> manager{}; // whose frame reports come here
+    gulong frame_reports = 0;
 };
 
 ViewPermissions* state_of(WebKitWebView* view)
@@ -92,21 +102,17 @@ struct Question {
     }
 };
 
-void on_answer(GtkDialog* dialog, int response, gpointer data)
+void answer(Question& question, int response)
 {
-    guard_callback("permission answer", [&] {
-        auto* question = static_cast<Question*>(data);
-        ViewPermissions* state = question->view ? state_of(question->view) : nullptr;
-        const bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
-        // Closing the dialog answers nothing: the page may ask again.
-        if (state && answered) state->answers.remember(question->permission, question->origin, response == GTK_RESPONSE_ACCEPT);
-        // The answer was for the document that asked, not for one shown since.
-        if (state && response == GTK_RESPONSE_ACCEPT && state->document == question->document)
-            webkit_permission_request_allow(question->request);
-        else
-            webkit_permission_request_deny(question->request);
-    });
-    gtk_widget_destroy(GTK_WIDGET(dialog));
+    ViewPermissions* state = question.view ? state_of(question.view) : nullptr;
+    const bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
+    // Closing the dialog answers nothing: the page may ask again.
+    if (state && answered) state->answers.remember(question.permission, question.origin, response == GTK_RESPONSE_ACCEPT);
+    // The answer was for the document that asked, not for one shown since.
+    if (state && response == GTK_RESPONSE_ACCEPT && state->document == question.document)
+        webkit_permission_request_allow(question.request);
+    else
+        webkit_permission_request_deny(question.request);
 }
 
 void ask_user(WebKitWebView* view, ViewPermissions& state, WebKitPermissionRequest* request, PagePermission permission)
@@ -124,50 +130,46 @@ void ask_user(WebKitWebView* view, ViewPermissions& state, WebKitPermissionReque
     gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(words.allow).c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
 
-    auto* question = new Question{view, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), permission,
-                                  state.document_origin, state.document};
+    auto question = std::unique_ptr<Question>(new Question{view, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)),
+                                                           permission, state.document_origin, state.document});
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&question->view));
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_answer), question,
-                          [](gpointer data, GClosure*) { delete static_cast<Question*>(data); }, G_CONNECT_DEFAULT);
+    // The question goes with the dialog's handler, answered or not.
+    glib::connect(dialog, "response", [question = std::move(question)](GtkDialog* dialog, int response) {
+        answer(*question, response);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+    });
     state.asking = true;
     gtk_widget_show(dialog);
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data)
+void decide(WebKitWebView* view, WebKitPermissionRequest* request, ViewPermissions& state)
 {
-    guard_callback("permission request", [&] {
-        auto& state = *static_cast<ViewPermissions*>(data);
-        const auto permission = permission_of(request);
-        const AppContext& context = state.answers.context;
-        const ViewEntry* entry = state.answers.views.entry(view);
-        const PermissionStep step =
-            permission && entry && state.frames_known
-                ? permission_step(context.policy, context.page_names.asset_origin(),
-                                  {*permission, entry->window_label, state.document_origin, state.frame_origins},
-                                  state.answers.memory)
-                : PermissionStep::refuse;
-        // One question at a time: a page cannot stack dialogs.
-        if (step == PermissionStep::ask && !state.asking)
-            ask_user(view, state, request, *permission);
-        else if (step == PermissionStep::allow)
-            webkit_permission_request_allow(request);
-        else
-            webkit_permission_request_deny(request);
-    });
-    return TRUE;
+    const auto permission = permission_of(request);
+    const AppContext& context = state.answers.context;
+    const ViewEntry* entry = state.answers.views.entry(view);
+    const PermissionStep step =
+        permission && entry && state.frames_known
+            ? permission_step(context.policy, context.page_names.asset_origin(),
+                              {*permission, entry->window_label, state.document_origin, state.frame_origins},
+                              state.answers.memory)
+            : PermissionStep::refuse;
+    // One question at a time: a page cannot stack dialogs.
+    if (step == PermissionStep::ask && !state.asking)
+        ask_user(view, state, request, *permission);
+    else if (step == PermissionStep::allow)
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
 }
 
 void follow_frames(WebKitWebView* view, ViewPermissions& state)
 {
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    glib::connect(view, "load-changed", [&state](WebKitWebView* view, WebKitLoadEvent event) {
         if (event != WEBKIT_LOAD_COMMITTED) return;
-        guard_callback("permissions: document", [&] {
-            auto& state = *static_cast<ViewPermissions*>(data);
-            state.document_origin = origin_of(webkit_web_view_get_uri(view));
-            state.frame_origins.clear();
-            ++state.document;
-        });
-    }), &state);
+        state.document_origin = origin_of(webkit_web_view_get_uri(view));
+        state.frame_origins.clear();
+        ++state.document;
+    });
 
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     // The reports of a shared manager's frames go to its first view, which
@@ -181,17 +183,17 @@ void follow_frames(WebKitWebView* view, ViewPermissions& state)
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, frame_handler, frame_world);
-    g_signal_connect(manager, (std::string("script-message-received::") + frame_handler).c_str(),
-                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-        guard_callback("permissions: frame", [&] {
-            auto& state = *static_cast<ViewPermissions*>(data);
-            gchar* origin = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-            // A bound: past it, a page with that many frames is simply refused.
-            if (state.frame_origins.size() < 256) state.frame_origins.emplace_back(origin ? origin : "");
-            else state.frame_origins.back() = "";
-            g_free(origin);
-        });
-    }), &state);
+    state.manager = glib::Owned<WebKitUserContentManager>::ref(manager);
+    state.frame_reports = glib::connect(manager, (std::string("script-message-received::") + frame_handler).c_str(),
+                                        [&state](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+        gchar* origin = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+        // A bound: past it, a page with that many frames is simply refused.
+        if (state.frame_origins.size() < 256)
+            state.frame_origins.emplace_back(origin ? origin : "");
+        else
+            state.frame_origins.back() = "";
+        g_free(origin);
+    });
 }
 
 } // namespace
@@ -212,27 +214,27 @@ void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers)
     g_object_set_data_full(G_OBJECT(view), "webshell-permissions", state,
                            [](gpointer data) { delete static_cast<ViewPermissions*>(data); });
     follow_frames(view, *state);
-    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state);
+    glib::connect(view, "permission-request", [state](WebKitWebView* view, WebKitPermissionRequest* request) -> gboolean {
+        decide(view, request, *state);
+        return TRUE;
+    });
 }
 
 void share_notification_answers(WebKitWebContext* context, PermissionAnswers& answers)
 {
-    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
-        guard_callback("notification answers", [&] {
-            const PermissionMemory& memory = static_cast<PermissionAnswers*>(data)->memory;
-            auto list = [&](bool allowed) {
-                GList* origins = nullptr;
-                for (const auto& origin : memory.origins(PagePermission::notifications, allowed))
-                    origins = g_list_prepend(origins, webkit_security_origin_new_for_uri(origin.c_str()));
-                return origins;
-            };
-            GList* allowed = list(true);
-            GList* denied = list(false);
-            webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-            g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-            g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-        });
-    }), &answers);
+    glib::connect(context, "initialize-notification-permissions", [&answers](WebKitWebContext* context) {
+        auto list = [&](bool allowed) {
+            GList* origins = nullptr;
+            for (const auto& origin : answers.memory.origins(PagePermission::notifications, allowed))
+                origins = g_list_prepend(origins, webkit_security_origin_new_for_uri(origin.c_str()));
+            return origins;
+        };
+        GList* allowed = list(true);
+        GList* denied = list(false);
+        webkit_web_context_initialize_notification_permissions(context, allowed, denied);
+        g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    });
 }
 
 } // namespace webshell
