@@ -6,6 +6,9 @@
 #include "main/main_window.hpp"
 #include "main/setup_step.hpp"
 #include "main/user_words.hpp"
+#ifdef _WIN32
+#include "main/web_runtime_missing.hpp"
+#endif
 #include "update/base64.hpp"
 #include "update/progress.hpp"
 
@@ -57,6 +60,9 @@ int run_shell(const ShellExtension& extend)
     context.page_words = page_words();
     context.dialog_words = &dialog_words();
     const auto ran = builder.run(context);
+#ifdef _WIN32
+    if (!ran && ran.error().code == webshell::ErrorCode::web_runtime_missing) return report_missing_web_runtime();
+#endif
     if (!ran) fatal("error while running kelva desktop shell", ran.error().message);
     return *ran;
 }

@@ -126,6 +126,13 @@ LRESULT TopWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
             return 0;
         }
         break;
+    case WM_SIZE:
+        if (resized_) {
+            RECT client{};
+            GetClientRect(window_, &client);
+            resized_(client);
+        }
+        break;
     case WM_DPICHANGED: {
         const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

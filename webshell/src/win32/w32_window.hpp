@@ -30,6 +30,8 @@ public:
 
     void show();
     void destroy();
+    // Runs with the new client area each time it changes (a resize, a DPI change).
+    void on_resized(std::function<void(RECT client)> resized) { resized_ = std::move(resized); }
 
     HWND handle() const { return window_; }
     std::string title() const;
@@ -46,6 +48,7 @@ private:
     std::optional<Size> min_inner_size_;
     bool maximized_;
     std::function<void()> closed_;
+    std::function<void(RECT)> resized_;
     HICON large_icon_ = nullptr;
     HICON small_icon_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -129,6 +130,26 @@ TEST(MainQueueWin32, TasksFromOtherThreadsRunInOrderOnTheUiThread)
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
     EXPECT_TRUE(all_on_ui);
+}
+
+// One batch, one wake-up: a task that throws must not cost the tasks posted
+// after it in the same batch.
+TEST(MainQueueWin32, ThrowingTaskKeepsTheRestOfItsBatch)
+{
+    webshell::MainQueue queue;
+    std::vector<int> ran;
+    // Posted before the loop runs, so that all of them wait for one drain.
+    ASSERT_TRUE(queue.post([&] { ran.push_back(1); }));
+    ASSERT_TRUE(queue.post([] { throw std::runtime_error("task failed"); }));
+    ASSERT_TRUE(queue.post([&] { ran.push_back(3); }));
+    ASSERT_TRUE(queue.post([] { throw 42; }));
+    ASSERT_TRUE(queue.post([&] {
+        ran.push_back(5);
+        PostQuitMessage(0);
+    }));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 5}));
 }
 
 } // namespace

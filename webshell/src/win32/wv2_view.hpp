@@ -1,0 +1,50 @@
+#pragma once
+// One window's web view: the controller inside the Win32 window host, its
+// settings, guards and schemes, and the first navigation once the page API
+// and the window's scripts are registered.
+
+#include "win32/w32_window.hpp"
+#include "win32/wv2_call_channel.hpp"
+#include "win32/wv2_com.hpp"
+#include "win32/wv2_downloads.hpp"
+#include "win32/wv2_links.hpp"
+
+#include "webshell/window_options.hpp"
+
+#include <functional>
+#include <string>
+
+namespace webshell {
+
+struct ViewPlan {
+    std::string window_label;
+    std::wstring first_address;
+    std::vector<std::wstring> scripts; // registered in this order, every one before the first navigation
+    COREWEBVIEW2_COLOR background;
+    std::string background_text; // "#rrggbb", for the layer's own pages
+    OutsideOpener open_outside = open_with_system;
+    SaveChooser choose_save = ask_where_to_save;
+    HWND owner = nullptr; // the window the save dialog belongs to
+};
+
+// The window's plan: its first address (assets under the asset scheme), the
+// page API where the context publishes it, its top-frame scripts.
+ViewPlan plan_view(const AppContext& context, const WindowOptions& options, const std::string& page_api);
+
+// Wraps `source` so that it runs in the top frame only; the test runs before
+// any page script, so a page cannot change what it compares.
+std::string top_frame_only(const std::string& source);
+
+// Cancels a navigation of a top frame (or of a child frame) that the call gate refuses.
+HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame);
+
+// Sets `webview` up by `plan` and navigates once every script was registered
+// (their completions awaited). `failed` runs when a registration fails.
+HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment, CallChannel& calls,
+                   const ViewPlan& plan, std::function<void(HRESULT)> failed);
+
+// Creates the controller in `window`, following its size, and starts its view.
+HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
+                    std::function<void(ComPtr<ICoreWebView2Controller>)> attached, std::function<void(HRESULT)> failed);
+
+} // namespace webshell
