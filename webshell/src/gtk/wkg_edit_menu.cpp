@@ -1,24 +1,40 @@
 #include "gtk/wkg_edit_menu.hpp"
 
+#include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
 #include "webshell/dialog_words.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace webshell {
 namespace {
 
-using Run = void (*)(GSimpleAction*, GVariant*, WebKitWebView*);
+// The view as long as it lives: a menu item does not keep its view alive.
+class WeakView {
+public:
+    explicit WeakView(WebKitWebView* view) { g_weak_ref_init(&ref_, view); }
+    ~WeakView() { g_weak_ref_clear(&ref_); }
+    WeakView(const WeakView&) = delete;
+    WeakView& operator=(const WeakView&) = delete;
 
-// The action lives as long as the menu item; it stops once the view is gone.
-WebKitContextMenuItem* command_item(WebKitWebView* view, const char* name, std::string_view label, Run run)
+    glib::Owned<WebKitWebView> get() { return glib::Owned<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_weak_ref_get(&ref_))); }
+
+private:
+    GWeakRef ref_;
+};
+
+// The action lives as long as the menu item; it does nothing once the view is gone.
+WebKitContextMenuItem* command_item(WebKitWebView* view, const char* name, std::string_view label,
+                                    const char* editing_command)
 {
-    GSimpleAction* action = g_simple_action_new(name, nullptr);
-    g_signal_connect_object(action, "activate", G_CALLBACK(run), view, G_CONNECT_DEFAULT);
-    WebKitContextMenuItem* item = webkit_context_menu_item_new_from_gaction(G_ACTION(action), std::string(label).c_str(), nullptr);
-    g_object_unref(action);
-    return item;
+    const auto action = glib::Owned<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
+    glib::connect(action.get(), "activate",
+                  [view = std::make_unique<WeakView>(view), editing_command](GSimpleAction*, GVariant*) {
+        if (const auto live = view->get()) webkit_web_view_execute_editing_command(live.get(), editing_command);
+    });
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), std::string(label).c_str(), nullptr);
 }
 
 // Where the clipboard commands start, or the top when there are none.
@@ -40,13 +56,9 @@ void add_undo_and_redo(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
     if (!undo && !redo) return;
     int position = static_cast<int>(edit_section_start(menu));
     if (undo)
-        webkit_context_menu_insert(menu, command_item(view, "undo", words.undo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
-            webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
-        }), position++);
+        webkit_context_menu_insert(menu, command_item(view, "undo", words.undo, WEBKIT_EDITING_COMMAND_UNDO), position++);
     if (redo)
-        webkit_context_menu_insert(menu, command_item(view, "redo", words.redo, [](GSimpleAction*, GVariant*, WebKitWebView* view) {
-            webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
-        }), position++);
+        webkit_context_menu_insert(menu, command_item(view, "redo", words.redo, WEBKIT_EDITING_COMMAND_REDO), position++);
     webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position);
 }
 

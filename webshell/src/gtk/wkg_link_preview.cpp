@@ -1,5 +1,6 @@
 #include "gtk/wkg_link_preview.hpp"
 
+#include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
 
 namespace webshell {
@@ -10,11 +11,10 @@ constexpr const char* label_style = "label { background-color: rgba(32, 32, 32, 
 
 void style(GtkWidget* label)
 {
-    GtkCssProvider* provider = gtk_css_provider_new();
-    if (gtk_css_provider_load_from_data(provider, label_style, -1, nullptr))
-        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(provider),
+    const auto provider = glib::Owned<GtkCssProvider>::adopt(gtk_css_provider_new());
+    if (gtk_css_provider_load_from_data(provider.get(), label_style, -1, nullptr))
+        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(provider.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 void show_target(GtkLabel* label, WebKitHitTestResult* hit)

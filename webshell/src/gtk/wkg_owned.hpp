@@ -18,4 +18,10 @@ struct RefCount<WebKitApplicationInfo> {
     static void unref(WebKitApplicationInfo* info) { webkit_application_info_unref(info); }
 };
 
+template <>
+struct RefCount<WebKitSecurityOrigin> {
+    static WebKitSecurityOrigin* ref(WebKitSecurityOrigin* origin) { return webkit_security_origin_ref(origin); }
+    static void unref(WebKitSecurityOrigin* origin) { webkit_security_origin_unref(origin); }
+};
+
 } // namespace webshell::glib

@@ -3,6 +3,7 @@
 #include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
 #include "posix/permission_store.hpp"
+#include "gtk/wkg_owned.hpp"
 #include "gtk/wkg_views.hpp"
 
 #include <memory>
@@ -51,11 +52,10 @@ ViewPermissions* state_of(WebKitWebView* view)
 std::string origin_of(const char* uri)
 {
     if (!uri) return {};
-    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-    gchar* text = webkit_security_origin_to_string(origin);
+    const auto origin = glib::Owned<WebKitSecurityOrigin>::adopt(webkit_security_origin_new_for_uri(uri));
+    gchar* text = webkit_security_origin_to_string(origin.get());
     std::string out = text ? text : "";
     g_free(text);
-    webkit_security_origin_unref(origin);
     return out;
 }
 
@@ -86,7 +86,7 @@ std::string page_name(const AppContext& context, const std::string& origin)
 
 struct Question {
     WebKitWebView* view; // weak: null once the view is gone
-    WebKitPermissionRequest* request;
+    glib::Owned<WebKitPermissionRequest> request; // unanswered, the engine refuses it as it goes
     PagePermission permission;
     std::string origin;
     unsigned document;
@@ -97,8 +97,6 @@ struct Question {
             if (ViewPermissions* state = state_of(view)) state->asking = false;
             g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
         }
-        // Unanswered, the engine refuses it as it goes.
-        g_object_unref(request);
     }
 };
 
@@ -110,9 +108,9 @@ void answer(Question& question, int response)
     if (state && answered) state->answers.remember(question.permission, question.origin, response == GTK_RESPONSE_ACCEPT);
     // The answer was for the document that asked, not for one shown since.
     if (state && response == GTK_RESPONSE_ACCEPT && state->document == question.document)
-        webkit_permission_request_allow(question.request);
+        webkit_permission_request_allow(question.request.get());
     else
-        webkit_permission_request_deny(question.request);
+        webkit_permission_request_deny(question.request.get());
 }
 
 void ask_user(WebKitWebView* view, ViewPermissions& state, WebKitPermissionRequest* request, PagePermission permission)
@@ -130,7 +128,7 @@ void ask_user(WebKitWebView* view, ViewPermissions& state, WebKitPermissionReque
     gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(words.allow).c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
 
-    auto question = std::unique_ptr<Question>(new Question{view, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)),
+    auto question = std::unique_ptr<Question>(new Question{view, glib::Owned<WebKitPermissionRequest>::ref(request),
                                                            permission, state.document_origin, state.document});
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&question->view));
     // The question goes with the dialog's handler, answered or not.
@@ -177,11 +175,10 @@ void follow_frames(WebKitWebView* view, ViewPermissions& state)
     if (g_object_get_data(G_OBJECT(manager), "webshell-frame-origins")) return;
     g_object_set_data(G_OBJECT(manager), "webshell-frame-origins", &state);
     state.frames_known = true;
-    WebKitUserScript* script = webkit_user_script_new_for_world(frame_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                frame_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    const auto script = glib::Owned<WebKitUserScript>::adopt(
+        webkit_user_script_new_for_world(frame_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, frame_world, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
     webkit_user_content_manager_register_script_message_handler_in_world(manager, frame_handler, frame_world);
     state.manager = glib::Owned<WebKitUserContentManager>::ref(manager);
     state.frame_reports = glib::connect(manager, (std::string("script-message-received::") + frame_handler).c_str(),
@@ -210,9 +207,7 @@ void PermissionAnswers::remember(PagePermission permission, std::string_view ori
 
 void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers)
 {
-    auto* state = new ViewPermissions{answers, {}, {}};
-    g_object_set_data_full(G_OBJECT(view), "webshell-permissions", state,
-                           [](gpointer data) { delete static_cast<ViewPermissions*>(data); });
+    auto* state = glib::attach(view, "webshell-permissions", std::unique_ptr<ViewPermissions>(new ViewPermissions{answers, {}, {}}));
     follow_frames(view, *state);
     glib::connect(view, "permission-request", [state](WebKitWebView* view, WebKitPermissionRequest* request) -> gboolean {
         decide(view, request, *state);
@@ -223,17 +218,20 @@ void ask_before_permissions(WebKitWebView* view, PermissionAnswers& answers)
 void share_notification_answers(WebKitWebContext* context, PermissionAnswers& answers)
 {
     glib::connect(context, "initialize-notification-permissions", [&answers](WebKitWebContext* context) {
+        std::vector<glib::Owned<WebKitSecurityOrigin>> kept;
         auto list = [&](bool allowed) {
             GList* origins = nullptr;
-            for (const auto& origin : answers.memory.origins(PagePermission::notifications, allowed))
-                origins = g_list_prepend(origins, webkit_security_origin_new_for_uri(origin.c_str()));
+            for (const auto& origin : answers.memory.origins(PagePermission::notifications, allowed)) {
+                kept.push_back(glib::Owned<WebKitSecurityOrigin>::adopt(webkit_security_origin_new_for_uri(origin.c_str())));
+                origins = g_list_prepend(origins, kept.back().get());
+            }
             return origins;
         };
         GList* allowed = list(true);
         GList* denied = list(false);
         webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-        g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-        g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        g_list_free(allowed);
+        g_list_free(denied);
     });
 }
 
