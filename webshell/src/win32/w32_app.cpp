@@ -67,6 +67,23 @@ struct App::Impl {
         if (windows.empty()) PostQuitMessage(exit_code.value_or(0));
     }
 
+    void close_all()
+    {
+        // Copies: a window's end takes it out of the map.
+        std::vector<TopWindow*> hosts;
+        for (auto& [label, window] : windows) hosts.push_back(window.host);
+        for (TopWindow* host : hosts) host->destroy();
+    }
+
+    // A window without its web view leaves a program that cannot do its work:
+    // the run ends and says why, rather than ending as a success.
+    void fail(Error error)
+    {
+        if (!failure) failure = std::move(error);
+        close_all();
+        PostQuitMessage(1);
+    }
+
     const AppContext& context;
     DWORD ui_thread = GetCurrentThreadId();
     MainQueue queue;
@@ -75,6 +92,7 @@ struct App::Impl {
     std::string page_api;
     std::map<std::string, Window> windows;
     std::optional<int> exit_code;
+    std::optional<Error> failure;
     CallChannel calls; // last: its command thread ends first
 };
 
@@ -95,10 +113,7 @@ void App::exit(int code)
     Impl* impl = impl_.get();
     impl->queue.post([impl, code] {
         impl->exit_code = code;
-        // Copies: a window's end takes it out of the map.
-        std::vector<TopWindow*> hosts;
-        for (auto& [label, window] : impl->windows) hosts.push_back(window.host);
-        for (TopWindow* host : hosts) host->destroy();
+        impl->close_all();
         PostQuitMessage(code);
     });
 }
@@ -118,8 +133,9 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
             if (auto found = impl.windows.find(label); found != impl.windows.end())
                 found->second.controller = std::move(controller);
         },
-        [&impl, label](HRESULT) {
-            if (auto found = impl.windows.find(label); found != impl.windows.end()) found->second.host->destroy();
+        [&impl, label](HRESULT result) {
+            impl.fail(Error{ErrorCode::platform_failure,
+                            "the web view of " + label + " could not be made (" + hresult_text(result) + ")"});
         });
     if (FAILED(started)) {
         host->destroy();
@@ -191,6 +207,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    if (state.failure) return std::unexpected(*state.failure);
     return state.exit_code.value_or(code);
 }
 

@@ -263,7 +263,12 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
         handle, ControllerCreated::make([held_environment, handle, &window, &calls, plan = std::move(plan),
                                          attached = std::move(attached),
                                          failed = std::move(failed)](HRESULT result, ICoreWebView2Controller* made) {
-                    if (FAILED(result) || made == nullptr || !IsWindow(handle)) {
+                    // A window closed before its view came needs none: no failure.
+                    if (!IsWindow(handle)) {
+                        if (made != nullptr) made->Close();
+                        return S_OK;
+                    }
+                    if (FAILED(result) || made == nullptr) {
                         failed(FAILED(result) ? result : E_FAIL);
                         return S_OK;
                     }

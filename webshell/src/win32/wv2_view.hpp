@@ -44,6 +44,8 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
                    const ViewPlan& plan, std::function<void(HRESULT)> failed);
 
 // Creates the controller in `window`, following its size, and starts its view.
+// `failed` runs when the view cannot be made or started; nothing when the
+// window was closed before the view came.
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
                     std::function<void(ComPtr<ICoreWebView2Controller>)> attached, std::function<void(HRESULT)> failed);
 
