@@ -131,6 +131,7 @@ ViewPlan plan_view(const AppContext& context, const WindowOptions& options, cons
 {
     ViewPlan plan;
     plan.window_label = options.label;
+    plan.webview_label = options.webview_label;
     const std::string address = options.content.kind == WindowContent::Kind::asset
                                     ? context.page_names.asset_origin() + "/" + options.content.address
                                     : options.content.address;
@@ -173,8 +174,9 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
     ComPtr<ICoreWebView2Environment> held_environment(environment);
     EventRegistrationToken token;
     webview->add_WebResourceRequested(
-        ResourceRequested::make([&calls, &context, held_environment, label = plan.window_label](
-                                    ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ResourceRequested::make([&calls, &context, held_environment, label = plan.window_label,
+                                 view_label = plan.webview_label, owner = plan.owner](
+                                    ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args) {
             ComPtr<ICoreWebView2WebResourceRequest> request;
             if (FAILED(args->get_Request(&request)) || !request) return E_INVALIDARG;
             LPWSTR raw = nullptr;
@@ -182,7 +184,18 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
             const std::string uri = narrow(take_com_string(raw));
             if (has_scheme(uri, context.page_names.asset_scheme))
                 return serve_asset(context, held_environment.Get(), args);
-            return serve_call(calls, held_environment.Get(), args, label);
+            const CallerView caller{
+                .window_label = label,
+                .webview_label = view_label,
+                .title = [owner] { return window_title(owner); },
+                .maximized = [owner] { return window_maximized(owner); },
+                .address = [view] {
+                    LPWSTR source = nullptr;
+                    if (view == nullptr || FAILED(view->get_Source(&source))) return std::string();
+                    return narrow(take_com_string(source));
+                },
+            };
+            return serve_call(calls, held_environment.Get(), args, caller);
         }).Get(),
         &token);
     const PageNames& names = context.page_names;

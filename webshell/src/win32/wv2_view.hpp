@@ -18,13 +18,14 @@ namespace webshell {
 
 struct ViewPlan {
     std::string window_label;
+    std::string webview_label;
     std::wstring first_address;
     std::vector<std::wstring> scripts; // registered in this order, every one before the first navigation
     COREWEBVIEW2_COLOR background;
     std::string background_text; // "#rrggbb", for the layer's own pages
     OutsideOpener open_outside = open_with_system;
     SaveChooser choose_save = ask_where_to_save;
-    HWND owner = nullptr; // the window the save dialog belongs to
+    HWND owner = nullptr; // the window the save dialog belongs to and window.* reads
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
