@@ -1,14 +1,13 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { promisify } from 'node:util';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { shellBinary } from './lib/environment.mjs';
 import { startOrigins } from './lib/origins.mjs';
-import { exitWithin, launch } from './lib/processes.mjs';
+import { exitWithin } from './lib/processes.mjs';
+import { startSessionBus } from './lib/session_bus.mjs';
 import { makeProfile, runUndriven, startShell } from './lib/shell.mjs';
 import { Teardown } from './lib/teardown.mjs';
 import { openConnection } from './lib/x11_client.mjs';
@@ -26,17 +25,6 @@ before(async () => {
   teardown.add(await startOrigins());
 });
 after(() => teardown.run());
-
-// A session bus of the profile's own, where the shells of that profile look for it.
-async function startSessionBus(profile) {
-  const socket = path.join(profile.runtime, 'bus');
-  const bus = launch('dbus-daemon', ['--session', '--nofork', '--nopidfile', `--address=unix:path=${socket}`]);
-  for (let tries = 0; !existsSync(socket); tries++) {
-    if (!bus.running || tries > 100) throw new Error(`no session bus at ${socket}: ${bus.stderr}`);
-    await sleep(50);
-  }
-  return bus;
-}
 
 async function focusedWindow() {
   const { stdout } = await run('xdotool', ['getwindowfocus'], { env: { ...process.env, DISPLAY: xvfb.display } });

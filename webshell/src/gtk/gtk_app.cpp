@@ -20,6 +20,7 @@
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_owned.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
+#include "gtk/wkg_permissions.hpp"
 #include "gtk/wkg_view_setup.hpp"
 #include "gtk/wkg_views.hpp"
 #include "gtk/wkg_web_context.hpp"
@@ -46,7 +47,8 @@ struct App::Impl {
     Views views{[this](WebKitWebView* view) { calls.streams.forget_view(view); }};
     CallChannel calls{context, views, main_queue};
     LinkRouting links{context, views, std::string(context.page_names.asset_scheme), {}, false};
-    ViewSetup view_setup{context, links, false};
+    PermissionAnswers permissions{context, views};
+    ViewSetup view_setup{context, links, permissions, false};
     LoadObserver load_finished;
     glib::Owned<WebKitWebContext> web_context;
     glib::Owned<GMainLoop> loop = glib::Owned<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
@@ -153,7 +155,6 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
         gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
     if (options.maximized) gtk_window_maximize(window);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     show_background(window, view, options.background);
     ask_page_before_closing(window, view);
 
@@ -202,6 +203,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     App::Impl& state = *app.impl_;
     if (present_running_instance(identifier, state.views)) return 0;
     state.web_context = glib::Owned<WebKitWebContext>::adopt(create_web_context(state.calls, state.views));
+    share_notification_answers(state.web_context.get(), state.permissions);
 
     set_default_window_icons(context);
 

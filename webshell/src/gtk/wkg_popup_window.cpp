@@ -82,7 +82,6 @@ GtkWidget* open_popup(const ViewSetup& setup, WebKitWebView* opener, WebKitNavig
     static unsigned opened = 0;
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     auto popup = std::make_shared<Popup>(
         Popup{&views, view, window, opener_entry->window, opener, uri ? uri : "", user_gesture, ++opened});
     const std::string label = "popup-" + std::to_string(popup->number);

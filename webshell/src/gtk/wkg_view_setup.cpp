@@ -3,7 +3,9 @@
 #include "glib/glib_signal.hpp"
 #include "gtk/gtk_keys.hpp"
 #include "gtk/wkg_crash_recovery.hpp"
+#include "gtk/wkg_edit_menu.hpp"
 #include "gtk/wkg_error_page.hpp"
+#include "gtk/wkg_link_preview.hpp"
 #include "gtk/wkg_load_errors.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
 #include "gtk/wkg_popup_window.hpp"
@@ -48,6 +50,9 @@ void set_up_view(const ViewSetup& setup, GtkWindow* window, WebKitWebView* view,
         return open_popup(*setup, view, action);
     });
     title_page_dialogs(view, setup.context.identity.name);
+    ask_before_permissions(view, setup.permissions);
+    offer_undo_and_redo(view, dialog_words_of(setup.context));
+    gtk_container_add(GTK_CONTAINER(window), show_link_targets(view));
     bind_browser_keys(window, view, setup.context.identity.identifier);
 }
 

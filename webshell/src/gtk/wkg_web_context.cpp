@@ -6,6 +6,7 @@
 #include "gtk/wkg_automation.hpp"
 #include "gtk/wkg_cookie_store.hpp"
 #include "gtk/wkg_downloads.hpp"
+#include "gtk/wkg_spelling.hpp"
 
 namespace webshell {
 
@@ -17,6 +18,7 @@ WebKitWebContext* create_web_context(CallChannel& calls, Views& views)
     remove_own_sandbox_leftovers(g_get_user_runtime_dir());
     keep_cookies(context, calls.context);
     guard_downloads(context, calls.context, views);
+    check_spelling(context);
 
     const std::string asset_scheme(calls.context.page_names.asset_scheme);
     const std::string call_scheme(calls.context.page_names.call_scheme);

@@ -3,12 +3,11 @@
 #include "posix/zoom_store.hpp"
 
 #include "posix/data_directory.hpp"
+#include "posix/small_file.hpp"
 #include "core/zoom_levels.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
 
 namespace webshell {
@@ -20,35 +19,15 @@ constexpr const char* single_level_file = "zoom-level";
 // Far more origins than anyone zooms; a larger file is not ours.
 constexpr std::size_t largest_file = 256 * 1024;
 
-std::optional<std::string> read_small(const std::filesystem::path& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    ssize_t size = 0;
-    while ((size = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= largest_file) text.append(chunk, static_cast<std::size_t>(size));
-    close(fd);
-    if (size < 0 || text.size() > largest_file) return std::nullopt;
-    return text;
-}
-
 ZoomLevels read_levels(const std::filesystem::path& directory)
 {
-    const auto text = read_small(directory / file_name);
+    const auto text = read_small_file(directory / file_name, largest_file);
     return text ? parse_zoom_levels(*text) : ZoomLevels{};
 }
 
 void write_levels(const std::filesystem::path& directory, const ZoomLevels& levels)
 {
-    // Written aside and renamed, so a crash never leaves half a file.
-    const std::string text = format_zoom_levels(levels);
-    const std::filesystem::path temporary = directory / (std::string(file_name) + ".new");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written || rename(temporary.c_str(), (directory / file_name).c_str()) != 0) unlink(temporary.c_str());
+    replace_small_file(directory, file_name, format_zoom_levels(levels));
 }
 
 } // namespace
@@ -76,7 +55,7 @@ void adopt_single_zoom(std::string_view identifier, std::string_view origin)
 {
     const std::filesystem::path directory = data_directory_path(identifier);
     if (directory.empty() || origin.empty()) return;
-    const auto text = read_small(directory / single_level_file);
+    const auto text = read_small_file(directory / single_level_file, largest_file);
     if (!text) return;
     ZoomLevels levels = read_levels(directory);
     if (const auto level = parse_zoom(*text); level && !levels.contains(origin)) {

@@ -155,7 +155,12 @@ GtkWindow* window_titled(const std::string& title)
     return found;
 }
 
-WebKitWebView* view_of(GtkWindow* window) { return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))); }
+// The view is the window's child, or the child of the overlay that is.
+WebKitWebView* view_of(GtkWindow* window)
+{
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    return WEBKIT_WEB_VIEW(GTK_IS_OVERLAY(child) ? gtk_bin_get_child(GTK_BIN(child)) : child);
+}
 
 void evaluate(WebKitWebView* view, const std::string& body, std::function<void(std::string)> done)
 {
