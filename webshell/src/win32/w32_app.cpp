@@ -12,6 +12,7 @@
 #include "win32/wv2_environment_options.hpp"
 #include "win32/wv2_loader.hpp"
 #include "win32/wv2_view.hpp"
+#include "win32/wv2_zoom.hpp"
 
 #include "webshell/app.hpp"
 #include "webshell/builder.hpp"
@@ -60,7 +61,10 @@ struct App::Impl {
     void forget(const std::string& label)
     {
         if (auto found = windows.find(label); found != windows.end()) {
-            if (found->second.controller) found->second.controller->Close();
+            if (found->second.controller) {
+                forget_zoom_of(found->second.controller.Get());
+                found->second.controller->Close();
+            }
             windows.erase(found);
         }
         calls.streams.forget_window(label);

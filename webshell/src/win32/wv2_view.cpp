@@ -5,6 +5,7 @@
 #include "win32/w32_call_gate.hpp"
 #include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_page_recovery.hpp"
+#include "win32/wv2_zoom.hpp"
 
 #include <shlwapi.h>
 
@@ -297,6 +298,9 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     controller->add_AcceleratorKeyPressed(AcceleratorKeyPressed::make(&run_browser_key).Get(), &token);
                     ComPtr<ICoreWebView2> webview;
                     const HRESULT got = controller->get_CoreWebView2(&webview);
+                    if (SUCCEEDED(got))
+                        keep_zoom_by_origin(controller.Get(), webview.Get(),
+                                            std::string(calls.context.identity.identifier));
                     const HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
                                                                         plan, failed)
                                                            : got;
