@@ -115,11 +115,11 @@ webshell::CallerView in_window(std::string_view label)
             .address = [] { return std::string(); }};
 }
 
-// Runs this thread's messages until `done` or 10 s.
+// Runs this thread's messages until `done` or `longest`.
 template <class Done>
-bool pump_until(Done done)
+bool pump_until(Done done, std::chrono::seconds longest = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + longest;
     MSG message;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -577,6 +577,43 @@ TEST_F(ViewStart, FailedNavigationGivesTheErrorPageWithRetry)
     const auto certificate = webshell::failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, "a");
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->kind, webshell::LoadFailure::certificate);
+}
+
+// A page that cannot be reached is tried again by itself, at growing
+// intervals, until it shows; a refused certificate waits for the user, and a
+// retry still waiting when the page is back is void.
+TEST_F(ViewStart, ErrorPageRetriesByItselfUntilThePageIsBack)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.navigation_completed);
+    const auto complete = [&](BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        kelva::test::FakeNavigationCompletedArgs args;
+        args.success = success;
+        args.status = status;
+        webview.navigation_completed->Invoke(&webview, &args);
+    };
+    const auto fail_and_show = [&](COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        complete(FALSE, status);
+        complete(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN); // the error page's own
+    };
+    const std::wstring address = L"https://panel.kelva.io/app";
+    webview.source = address;
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    ASSERT_EQ(webview.shown_html.size(), 1u);
+    EXPECT_TRUE(webview.navigations.empty()) << "retried before its interval";
+    ASSERT_TRUE(pump_until([&] { return webview.navigations.size() == 1; }));
+    EXPECT_EQ(webview.navigations[0], address);
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED);
+    ASSERT_TRUE(pump_until([&] { return webview.navigations.size() == 2; })) << "no second retry";
+    EXPECT_EQ(webview.navigations[1], address);
+
+    // Back (the user's Try again): the retry on its way (after 4 s) is void.
+    const auto retried = [&] { return webview.navigations.size() > 2; };
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
+    complete(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    EXPECT_FALSE(pump_until(retried, std::chrono::seconds(6))) << "retried a page that was back";
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED);
+    EXPECT_FALSE(pump_until(retried, std::chrono::seconds(3))) << "retried a refused certificate";
 }
 
 // New windows as on Linux: web addresses to the browser on the user's word,
