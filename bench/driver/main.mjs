@@ -7,6 +7,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { startBenchServer } from './bench_server.mjs';
+import { consoleRounds, consoleScreen } from './console_rounds.mjs';
+import { consoleNotes, consoleRows } from './console_report.mjs';
 import { contenders } from './contenders.mjs';
 import { floorFigures, shellEmbeddedFigures } from './page_results.mjs';
 import { startPanelNetwork } from './panel_network.mjs';
@@ -28,6 +30,8 @@ const { values: options } = parseArgs({
     quick: { type: 'boolean', default: false },
     rounds: { type: 'string' },
     'panel-only': { type: 'boolean', default: false },
+    'console-only': { type: 'boolean', default: false },
+    'console-rounds': { type: 'string' },
     shell: { type: 'string' },
     'shell-panel': { type: 'string' },
     'shell-embedded': { type: 'string' },
@@ -45,6 +49,7 @@ if (options.rounds) {
   scale.rounds = Number(options.rounds);
   scale.panelRounds = scale.rounds;
 }
+if (options['console-rounds']) scale.consoleRounds = Number(options['console-rounds']);
 if (!(scale.rounds >= 1)) throw new Error('--rounds needs a whole number from 1 up');
 
 const [, port] = /127\.0\.0\.1:(\d+)/.exec(fs.readFileSync(path.join(pageDir, 'driver_address.js'), 'utf8'));
@@ -114,8 +119,9 @@ async function main() {
   makeTools();
   const xvfb = await startXvfb(options.display === undefined ? undefined : Number(options.display));
   const server = await startBenchServer({ port: Number(port), pageDir });
+  let consoleXvfb = null;
   try {
-    const start = contenders({
+    const setup = {
       builds: {
         shell: options.shell,
         shellEmbedded: options['shell-embedded'],
@@ -128,26 +134,35 @@ async function main() {
       display: xvfb.display,
       updateDir,
       toolDir,
-    });
-    const runs = options['panel-only'] ? null : await rounds(server, start);
+    };
+    const start = contenders(setup);
+    const onlyConsole = options['console-only'];
+    const runs = options['panel-only'] || onlyConsole ? null : await rounds(server, start);
     network = await startPanelNetwork({ workDir });
-    const panel = await panelRounds({ start, network, scale, note });
-    const { markdown, rows } = table([...(runs ? baseRows(runs) : []), ...panelRows(panel, scale.reloads)]);
+    const panel = onlyConsole ? null : await panelRounds({ start, network, scale, note });
+    consoleXvfb = await startXvfb(undefined, `${consoleScreen.width}x${consoleScreen.height}x24`);
+    const live = await consoleRounds({ start: contenders({ ...setup, display: consoleXvfb.display }), network, scale,
+      display: consoleXvfb.display, note });
+    const { markdown, rows } = table([...(runs ? baseRows(runs) : []), ...(panel ? panelRows(panel, scale.reloads) : []),
+      ...consoleRows(live)]);
     const contended = runs ? contention(runs) : 0;
     const date = new Date().toISOString().slice(0, 10);
     console.log(`Bench ${options.quick ? '(quick) ' : ''}${date}: ${os.cpus().length} cores, ${scale.rounds} round(s), `
       + `${scale.calls} calls, ${scale.uploadBytes / mib} MiB hand-offs, ${scale.speeches} speeches; panel: `
       + `${scale.panelRounds} round(s), ${scale.idleRounds} idle round(s) of ${scale.idleMs / 1000} s, `
-      + `${scale.reloadRounds} reload round(s) of ${scale.reloads}\n`);
+      + `${scale.reloadRounds} reload round(s) of ${scale.reloads}; live console: ${scale.consoleRounds} round(s) of `
+      + `${scale.consoleIdleMs / 1000} s per pattern, ${scale.heavyOpenings} heavy openings a round\n`);
     console.log(markdown);
-    console.log(`\n${panelNotes(panel, panelSizes(generatePanel()), network.measured).join('\n')}`);
+    const notes = [...(panel ? panelNotes(panel, panelSizes(generatePanel()), network.measured) : []), ...consoleNotes(live)];
+    console.log(`\n${notes.join('\n')}`);
     if (contended > 0) console.log(`\n${contended} memory sample(s) taken while other web-engine processes ran on the machine.`);
     if (options.json) {
-      const record = { date, cores: os.cpus().length, scale, runs, panel, measured: network.measured, rows };
+      const record = { date, cores: os.cpus().length, scale, runs, panel, live, measured: network.measured, rows };
       fs.writeFileSync(options.json, JSON.stringify(record, null, 1));
     }
   } finally {
     if (network) await network.close();
+    if (consoleXvfb) await consoleXvfb.stop();
     await server.close();
     await xvfb.stop();
   }

@@ -6,10 +6,12 @@ export const scales = {
   full: {
     rounds: 10, calls: 2000, warmUp: 100, uploadBytes: 64 * mib, speeches: 50,
     panelRounds: 10, idleRounds: 3, idleMs: 60000, reloadRounds: 2, reloads: 200,
+    consoleRounds: 3, consoleIdleMs: 20000, heavyOpenings: 4,
   },
   quick: {
     rounds: 1, calls: 200, warmUp: 20, uploadBytes: 8 * mib, speeches: 5,
     panelRounds: 1, idleRounds: 1, idleMs: 3000, reloadRounds: 1, reloads: 3,
+    consoleRounds: 1, consoleIdleMs: 3000, heavyOpenings: 2,
   },
 };
 

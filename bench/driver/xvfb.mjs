@@ -1,14 +1,15 @@
 // The X server of one bench run, with a screen the size of the contenders'
 // windows. A display number may be asked for; otherwise the server picks a free one.
 // -noreset: a server that resets as one contender quits has no display for the next.
+// The live console's rounds get a screen of their own, as large as an office monitor.
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch } from './processes.mjs';
 
-const screen = '1280x800x24';
+const defaultScreen = '1280x800x24';
 const startTimeoutMs = 15000;
 
-export async function startXvfb(displayNumber) {
+export async function startXvfb(displayNumber, screen = defaultScreen) {
   if (displayNumber !== undefined) {
     if (fs.existsSync(`/tmp/.X${displayNumber}-lock`)) throw new Error(`display :${displayNumber} is taken`);
     const server = launch('Xvfb', [`:${displayNumber}`, '-noreset', '-nolisten', 'tcp', '-screen', '0', screen], { env: process.env });

@@ -6,12 +6,13 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import zlib from 'node:zlib';
+import { addConsole } from './live_console.mjs';
 
 const fontSource = '/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf';
 const kib = 1024;
 
 // Small deterministic generator, so that the code does not compress to nothing.
-function randomWords(seed) {
+export function randomWords(seed) {
   let state = seed >>> 0;
   const next = () => {
     state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
@@ -65,7 +66,7 @@ ${cases.join('\n')}
 `;
 }
 
-function bundleSource(random, bundle, bytes) {
+export function bundleSource(random, bundle, bytes) {
   const parts = [`/* ${bundle} */\n`];
   let size = parts[0].length;
   for (let index = 0; size < bytes; index += 1) {
@@ -77,7 +78,7 @@ function bundleSource(random, bundle, bytes) {
 }
 
 // The loader, bundled first: modules register here and run when required.
-const runtimeSource = `
+export const runtimeSource = `
 window.__panel = (() => {
   'use strict';
   const factories = new Map();
@@ -151,6 +152,7 @@ const appSource = `
     await frame();
     const next = await usable(performance.now());
     if (next.action === 'reload') location.reload();
+    if (next.action.startsWith('console:')) location.assign('/console/index.html?with=' + next.action.slice(8));
     if (next.action === 'timer') {
       const cell = document.querySelector('.grid tbody tr td:nth-child(6)');
       let ticks = 0;
@@ -198,7 +200,7 @@ function rowsData(random) {
   }));
 }
 
-const hashed = (name, extension, content) => {
+export const hashed = (name, extension, content) => {
   const hash = crypto.createHash('sha256').update(content).digest('hex').slice(0, 10);
   return `/assets/${name}.${hash}.${extension}`;
 };
@@ -253,6 +255,11 @@ ${bundles.map((route) => `<script defer src="${route}"></script>`).join('\n')}
 </html>
 `;
   add('/index.html', 'text/html; charset=utf-8', page, 'revalidate');
+  addConsole((...args) => {
+    const route = add(...args);
+    files.get(route).console = true;
+    return route;
+  });
   return files;
 }
 
@@ -261,11 +268,15 @@ export function panelSizes(files) {
   let script = 0;
   let styles = 0;
   let wire = 0;
+  let requests = 0;
   for (const [, file] of files) {
+    // The live console is not part of the panel's start.
+    if (file.console) continue;
+    requests += 1;
     if (file.type === 'text/javascript') script += file.body.length;
     if (file.type === 'text/css') styles += file.body.length;
     wire += (file.gzip || file.body).length;
   }
   // The favicon is one of the icons; the usable mark is one more request.
-  return { script, styles, wire, requests: files.size + 1 };
+  return { script, styles, wire, requests: requests + 1 };
 }

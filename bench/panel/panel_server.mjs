@@ -13,6 +13,7 @@ import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { monotonicUs } from '../driver/clock.mjs';
 import { readBody } from '../driver/request_body.mjs';
+import { serveConsoleSocket } from './console_socket.mjs';
 import { generatePanel } from './generate.mjs';
 
 const { values: options } = parseArgs({
@@ -39,7 +40,7 @@ async function handle(request, response) {
   const route = new URL(request.url, 'https://panel.kelva.io').pathname;
   if (request.method === 'POST' && route === '/bench/usable') {
     const body = JSON.parse(await readMark(request));
-    emit({ event: 'usable', receivedUs, pageMs: body.pageMs, protocol: request.httpVersion, ...load });
+    emit({ event: 'usable', receivedUs, pageMs: body.pageMs, detail: body.detail, protocol: request.httpVersion, ...load });
     load = { requests: 0, notModified: 0, bytes: 0 };
     const action = await new Promise((resolve) => waiting.push(resolve));
     response.writeHead(200, { 'content-type': 'application/json', 'cache-control': 'no-store' });
@@ -81,6 +82,10 @@ const server = http2.createSecureServer({
   key: fs.readFileSync(options.key),
   allowHTTP1: true,
   minVersion: 'TLSv1.3',
+});
+server.on('upgrade', (request, socket) => {
+  if (new URL(request.url, 'https://panel.kelva.io').pathname === '/console/socket') serveConsoleSocket(request, socket);
+  else socket.end('HTTP/1.1 404 Not Found\r\n\r\n');
 });
 server.on('request', (request, response) => {
   handle(request, response).catch((error) => {

@@ -6,6 +6,7 @@
 
 #include "gtk/wkg_call_channel.hpp"
 
+#include "core/callback_guard.hpp"
 #include "glib/glib_owned.hpp"
 #include "gtk/wkg_pending_call.hpp"
 #include "gtk/wkg_view_commands.hpp"
@@ -37,17 +38,6 @@ void reply(CallChannel& calls, PendingCall& call, const Outcome& outcome, const 
 
 // What a call whose window closed, or whose page was replaced, is answered.
 Outcome caller_gone(std::string_view command) { return Outcome::error(refusal_text(command)); }
-
-Outcome guarded(const std::function<Outcome()>& body)
-{
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        return Outcome::error(std::string("internal error: ") + error.what());
-    } catch (...) {
-        return Outcome::error("internal error: an exception of unknown type");
-    }
-}
 
 // Gives the budget back whatever way the call ends.
 struct BodyShare {
@@ -83,7 +73,7 @@ void run_on_worker(CallChannel& calls, std::shared_ptr<PendingCall> call)
                          arrived = arrival->get_future().share()] {
         std::optional<std::string> stream;
         bool gone = false;
-        const Outcome outcome = guarded([&] {
+        const Outcome outcome = guard_command([&] {
             const Arrival& raw = arrived.get();
             if (!raw || !still_shown(document)) {
                 gone = true;
@@ -141,7 +131,7 @@ void run_builtin(CallChannel& calls, std::shared_ptr<PendingCall> call)
             return reply(calls, *call, Outcome::error(*refused), parsed->stream);
         if (call->command() == "event.stream") return open_stream(calls, *call, parsed->args);
         const ViewCaller caller{call->view(), entry, call->origin()};
-        const Outcome outcome = guarded([&] {
+        const Outcome outcome = guard_command([&] {
             auto answer = run_view_command(calls, caller, call->command(), parsed->args);
             if (!answer) answer = run_context_command(calls.context, call->command(), parsed->args);
             return answer ? *answer : Outcome::error(command_not_found(call->command()));

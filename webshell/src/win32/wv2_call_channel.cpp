@@ -1,5 +1,6 @@
 #include "win32/wv2_call_channel.hpp"
 
+#include "core/callback_guard.hpp"
 #include "core/call_reply.hpp"
 #include "core/event_arguments.hpp"
 #include "win32/w32_call_gate.hpp"
@@ -49,17 +50,6 @@ std::string read_body(ICoreWebView2WebResourceRequest* request)
         if (result == S_FALSE) break;
     }
     return body;
-}
-
-Outcome guarded(const std::function<Outcome()>& body)
-{
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        return Outcome::error(std::string("internal error: ") + error.what());
-    } catch (...) {
-        return Outcome::error("internal error: an exception of unknown type");
-    }
 }
 
 HRESULT respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
@@ -197,7 +187,7 @@ HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
     }
     if (verdict.command == "event.next") return poll_stream(calls, environment, args, owner, parsed->args);
     if (is_builtin_command(verdict.command)) {
-        const Outcome outcome = guarded([&] {
+        const Outcome outcome = guard_command([&] {
             auto answered = run_event_command(calls, owner, verdict.command, parsed->args);
             if (!answered) answered = run_view_query(caller, call.origin_header, verdict.command);
             if (!answered) answered = run_context_command(calls.context, verdict.command, parsed->args);
@@ -215,7 +205,7 @@ HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
     auto* held = new Held{environment, args, std::move(deferral)};
     calls.worker.submit([&calls, command = verdict.command, call_args = std::move(parsed->args),
                          stream = parsed->stream, owner, held] {
-        const Outcome outcome = guarded([&] {
+        const Outcome outcome = guard_command([&] {
             auto answered = calls.dispatch ? calls.dispatch(*calls.app, command, call_args) : std::nullopt;
             return answered ? *answered : Outcome::error(command_not_found(command));
         });
