@@ -105,11 +105,21 @@ TEST(UserDataFolder, UnderLocalAppDataByIdentifier)
         EXPECT_FALSE(webshell::user_data_folder(hostile)) << hostile;
 }
 
-// Runs this thread's messages until `done` or 10 s.
-template <class Done>
-bool pump_until(Done done)
+// A caller in the window `label` whose window and view tell nothing more.
+webshell::CallerView in_window(std::string_view label)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    return {.window_label = label,
+            .webview_label = label,
+            .title = [] { return std::string(); },
+            .maximized = [] { return false; },
+            .address = [] { return std::string(); }};
+}
+
+// Runs this thread's messages until `done` or `longest`.
+template <class Done>
+bool pump_until(Done done, std::chrono::seconds longest = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + longest;
     MSG message;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -173,7 +183,7 @@ protected:
 TEST_F(CallChannelTest, AdmittedProgramCallAnsweredThroughTheDeferralWithItsBodyAndCors)
 {
     request(L"tts_speak", L"https://panel.kelva.io", R"({"args":{"text":"salaam"}})");
-    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, in_window("main")), S_OK);
     EXPECT_EQ(args.deferrals_taken, 1);
     ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
     ASSERT_NE(args.response, nullptr);
@@ -188,7 +198,7 @@ TEST_F(CallChannelTest, AdmittedProgramCallAnsweredThroughTheDeferralWithItsBody
 TEST_F(CallChannelTest, BuiltInCallAnsweredAtOnce)
 {
     request(L"app.version", L"kelva-app://localhost");
-    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, in_window("main")), S_OK);
     ASSERT_NE(args.response, nullptr);
     EXPECT_EQ(args.deferrals_taken, 0);
     EXPECT_EQ(reply()["value"], "1.0.0");
@@ -214,7 +224,7 @@ TEST_F(CallChannelTest, RefusedCallersGetThePolicysTextUnread)
         refused.request.uri = L"kelva-ipc://localhost/tts_speak";
         if (*each.origin) refused.request.headers.values[L"Origin"] = each.origin;
         refused.request.body = R"({"args":{}})";
-        ASSERT_EQ(webshell::serve_call(calls, &environment, &refused, each.window), S_OK);
+        ASSERT_EQ(webshell::serve_call(calls, &environment, &refused, in_window(each.window)), S_OK);
         ASSERT_NE(refused.response, nullptr);
         const auto body = webshell::Json::parse(refused.response->body);
         EXPECT_EQ(body["ok"], false);
@@ -229,7 +239,7 @@ TEST_F(CallChannelTest, NotAPostIsMalformed)
 {
     request(L"tts_speak", L"https://panel.kelva.io");
     args.request.method = L"GET";
-    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, "main"), S_OK);
+    ASSERT_EQ(webshell::serve_call(calls, &environment, &args, in_window("main")), S_OK);
     EXPECT_EQ(reply()["error"], webshell::malformed_call("calls are POST requests to /<command>"));
     EXPECT_TRUE(dispatched.empty());
 }
@@ -253,7 +263,7 @@ protected:
         served.args->request.uri = L"kelva-ipc://localhost/" + command;
         served.args->request.headers.values[L"Origin"] = origin;
         served.args->request.body = body.dump();
-        EXPECT_EQ(webshell::serve_call(calls, &environment, served.args, "main"), S_OK);
+        EXPECT_EQ(webshell::serve_call(calls, &environment, served.args, in_window("main")), S_OK);
         return served;
     }
     std::string open_stream()
@@ -368,6 +378,7 @@ protected:
         options.label = "main";
         options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
         options.top_frame_scripts = {"bridge();", "second();"};
+        options.webview_label = "panel-view";
         plan = webshell::plan_view(context(), options, "pageApi();");
         plan.open_outside = [this](const std::wstring& uri) { opened.push_back(uri); };
         plan.choose_save = [this](HWND, const std::wstring& proposed) -> std::optional<webshell::SaveChoice> {
@@ -459,6 +470,58 @@ std::string narrow_text(const std::wstring& text)
     return webshell::utf16_to_utf8(std::u16string(text.begin(), text.end()));
 }
 
+// The window and view commands read the caller's own window and view as
+// they are now; the view's full address only for its own document's origin.
+TEST_F(ViewStart, WindowAndViewCommandsReadTheCallersOwnWindowAndView)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"\u067e\u0646\u0644 \u2713", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    plan.owner = window;
+    webview.source = L"https://panel.kelva.io/app#token=s3cret";
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.resource_requested);
+    const auto ask = [&](const wchar_t* command, const wchar_t* origin) {
+        FakeRequestedArgs call;
+        call.request.uri = std::wstring(L"kelva-ipc://localhost/") + command;
+        call.request.headers.values[L"Origin"] = origin;
+        call.request.body = R"({"args":{}})";
+        EXPECT_EQ(webview.resource_requested->Invoke(&webview, &call), S_OK);
+        if (!call.response) return webshell::Json();
+        auto reply = webshell::Json::parse(call.response->body);
+        reply.erase("stream_lines");
+        return reply;
+    };
+    const webshell::Json top_refused = {{"ok", false},
+                                        {"error", "webview.url is answered only to the top document's origin"}};
+    const struct {
+        const wchar_t* command;
+        const wchar_t* origin;
+        webshell::Json reply;
+    } cases[] = {
+        {L"window.label", L"https://panel.kelva.io", {{"ok", true}, {"value", "main"}}},
+        {L"window.title", L"https://panel.kelva.io", {{"ok", true}, {"value", "\u067e\u0646\u0644 \u2713"}}},
+        {L"window.is_maximized", L"https://panel.kelva.io", {{"ok", true}, {"value", true}}},
+        {L"webview.label", L"https://panel.kelva.io", {{"ok", true}, {"value", "panel-view"}}},
+        {L"webview.url", L"https://panel.kelva.io", {{"ok", true}, {"value", "https://panel.kelva.io/app#token=s3cret"}}},
+        {L"webview.url", L"https://sub.panel.kelva.io", top_refused},
+        {L"webview.url", L"kelva-app://localhost", top_refused},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(ask(each.command, each.origin), each.reply) << narrow_text(each.command) << " from "
+                                                               << narrow_text(each.origin);
+
+    ShowWindow(window, SW_RESTORE);
+    SetWindowTextW(window, L"renamed");
+    EXPECT_EQ(ask(L"window.is_maximized", L"https://panel.kelva.io")["value"], false);
+    EXPECT_EQ(ask(L"window.title", L"https://panel.kelva.io")["value"], "renamed");
+    webview.source = L"about:blank";
+    EXPECT_EQ(ask(L"webview.url", L"https://panel.kelva.io"), top_refused);
+    DestroyWindow(window);
+}
+
+
 // A page whose process ends comes back twice; the third end within a minute
 // gives the error page, which waits for the user. Other processes' ends are
 // not the page's.
@@ -514,6 +577,43 @@ TEST_F(ViewStart, FailedNavigationGivesTheErrorPageWithRetry)
     const auto certificate = webshell::failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, "a");
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->kind, webshell::LoadFailure::certificate);
+}
+
+// A page that cannot be reached is tried again by itself, at growing
+// intervals, until it shows; a refused certificate waits for the user, and a
+// retry still waiting when the page is back is void.
+TEST_F(ViewStart, ErrorPageRetriesByItselfUntilThePageIsBack)
+{
+    ASSERT_EQ(start(), S_OK);
+    ASSERT_TRUE(webview.navigation_completed);
+    const auto complete = [&](BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        kelva::test::FakeNavigationCompletedArgs args;
+        args.success = success;
+        args.status = status;
+        webview.navigation_completed->Invoke(&webview, &args);
+    };
+    const auto fail_and_show = [&](COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        complete(FALSE, status);
+        complete(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN); // the error page's own
+    };
+    const std::wstring address = L"https://panel.kelva.io/app";
+    webview.source = address;
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    ASSERT_EQ(webview.shown_html.size(), 1u);
+    EXPECT_TRUE(webview.navigations.empty()) << "retried before its interval";
+    ASSERT_TRUE(pump_until([&] { return webview.navigations.size() == 1; }));
+    EXPECT_EQ(webview.navigations[0], address);
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED);
+    ASSERT_TRUE(pump_until([&] { return webview.navigations.size() == 2; })) << "no second retry";
+    EXPECT_EQ(webview.navigations[1], address);
+
+    // Back (the user's Try again): the retry on its way (after 4 s) is void.
+    const auto retried = [&] { return webview.navigations.size() > 2; };
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
+    complete(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    EXPECT_FALSE(pump_until(retried, std::chrono::seconds(6))) << "retried a page that was back";
+    fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED);
+    EXPECT_FALSE(pump_until(retried, std::chrono::seconds(3))) << "retried a refused certificate";
 }
 
 // New windows as on Linux: web addresses to the browser on the user's word,

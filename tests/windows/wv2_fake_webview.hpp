@@ -136,6 +136,34 @@ public:
     Deferral deferral;
 };
 
+// Its zoom factor, and the runtime's report when it changes.
+class FakeController final : public Null_ICoreWebView2Controller {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* value) override { return (*value = zoom), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override
+    {
+        const bool changed = value != zoom;
+        zoom = value;
+        if (changed && zoom_changed) zoom_changed->Invoke(this, nullptr);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                                                    EventRegistrationToken*) override
+    {
+        zoom_changed = handler;
+        return S_OK;
+    }
+    double zoom = 1.0;
+    webshell::ComPtr<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed;
+};
+
 class FakeWebView final : public Null_ICoreWebView2_22 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
@@ -223,6 +251,17 @@ public:
     {
         return keep(download_starting, handler);
     }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                                 EventRegistrationToken*) override
+    {
+        return keep(content_loading, handler);
+    }
+    // The runtime's report that a document of `address` starts.
+    void load(const std::wstring& address)
+    {
+        source = address;
+        if (content_loading) content_loading->Invoke(this, nullptr);
+    }
     HRESULT STDMETHODCALLTYPE Reload() override
     {
         ++reloads;
@@ -258,6 +297,7 @@ public:
     webshell::ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
     webshell::ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+    webshell::ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
     int reloads = 0;
     std::vector<std::wstring> shown_html;
     std::wstring source = L"https://panel.kelva.io/app";

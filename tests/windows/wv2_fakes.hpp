@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,10 +117,22 @@ public:
 class FakeEnvironment final : public ICoreWebView2Environment {
 public:
     KELVA_FAKE_IUNKNOWN(ICoreWebView2Environment)
+    // Answered with `controller_result` once the thread's messages run, as the
+    // runtime answers; only where a test sets it.
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override
+        HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
     {
-        return E_NOTIMPL;
+        if (!controller_result) return E_NOTIMPL;
+        ++controllers_asked;
+        controller_asked = handler;
+        answering = this;
+        SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            if (answering == nullptr || !answering->controller_asked) return;
+            auto handler = std::move(answering->controller_asked);
+            handler->Invoke(*answering->controller_result, nullptr);
+        });
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR, LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override
@@ -140,6 +153,10 @@ public:
     HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
 
     std::vector<std::unique_ptr<FakeResponse>> responses;
+    std::optional<HRESULT> controller_result;
+    int controllers_asked = 0;
+    webshell::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controller_asked;
+    static inline FakeEnvironment* answering = nullptr;
 };
 
 class FakeDeferral final : public ICoreWebView2Deferral {

@@ -121,4 +121,10 @@ int WheelZoom::step(double delta)
     return whole < 0 ? -1 : whole > 0 ? 1 : 0;
 }
 
+double zoom_of(const ZoomLevels& levels, std::string_view origin)
+{
+    const auto found = origin.empty() ? levels.end() : levels.find(origin);
+    return found == levels.end() ? default_zoom : found->second;
+}
+
 } // namespace webshell

@@ -1,6 +1,7 @@
 #pragma once
 // Page zoom as browsers step it, and its stored form.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@ std::string format_zoom(double level);
 using ZoomLevels = std::map<std::string, double, std::less<>>;
 ZoomLevels parse_zoom_levels(std::string_view text);
 std::string format_zoom_levels(const ZoomLevels& levels);
+// The kept level of `origin`: the default for none, or for a page without an origin.
+double zoom_of(const ZoomLevels& levels, std::string_view origin);
+
+// The file the levels are kept in, in the application's own folder, on every system.
+inline constexpr char zoom_levels_file[] = "zoom-levels";
+// Far more origins than anyone zooms; a larger file is not ours.
+inline constexpr std::size_t largest_zoom_levels_file = 256 * 1024;
 
 // Ctrl+wheel: a notch scrolls by 1, a touchpad by fractions of it. The deltas
 // add up, and a zoom step is taken for each whole notch they reach.

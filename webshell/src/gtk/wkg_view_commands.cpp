@@ -1,10 +1,9 @@
 #include "gtk/wkg_view_commands.hpp"
 
-#include "core/download_origin.hpp"
 #include "core/event_arguments.hpp"
+#include "core/view_queries.hpp"
 
 #include "webshell/arguments.hpp"
-#include "webshell/policy.hpp"
 
 #include <glib.h>
 
@@ -48,21 +47,20 @@ Outcome emit(CallChannel& calls, const Json& args)
 std::optional<Outcome> run_view_command(CallChannel& calls, const ViewCaller& caller, std::string_view command,
                                         const Json& args)
 {
-    if (command == "window.label") return Outcome::result(caller.entry->window_label);
-    if (command == "window.title") {
-        const char* title = gtk_window_get_title(caller.entry->window);
-        return Outcome::result(std::string(title ? title : ""));
-    }
-    if (command == "window.is_maximized") return Outcome::result(static_cast<bool>(gtk_window_is_maximized(caller.entry->window)));
-    if (command == "webview.label") return Outcome::result(caller.entry->webview_label);
-    if (command == "webview.url") {
-        // The full address may hold secrets of the top document (a token in its
-        // fragment): only a frame of that document's own origin reads it.
-        const char* uri = webkit_web_view_get_uri(caller.view);
-        if (!uri || !same_origin(caller.origin, origin_of_address(uri)))
-            return Outcome::error("webview.url is answered only to the top document's origin");
-        return Outcome::result(std::string(uri));
-    }
+    const CallerView view{
+        .window_label = caller.entry->window_label,
+        .webview_label = caller.entry->webview_label,
+        .title = [&caller] {
+            const char* title = gtk_window_get_title(caller.entry->window);
+            return std::string(title ? title : "");
+        },
+        .maximized = [&caller] { return static_cast<bool>(gtk_window_is_maximized(caller.entry->window)); },
+        .address = [&caller] {
+            const char* uri = webkit_web_view_get_uri(caller.view);
+            return std::string(uri ? uri : "");
+        },
+    };
+    if (auto answered = run_view_query(view, caller.origin, command)) return answered;
     if (command == "event.listen") return listen(calls, caller, args);
     if (command == "event.unlisten") return unlisten(calls, caller, command, "id", args);
     if (command == "resources.close") return unlisten(calls, caller, command, "rid", args);

@@ -13,21 +13,18 @@
 namespace webshell {
 namespace {
 
-constexpr const char* file_name = "zoom-levels";
 // What earlier versions kept: one level for every page.
 constexpr const char* single_level_file = "zoom-level";
-// Far more origins than anyone zooms; a larger file is not ours.
-constexpr std::size_t largest_file = 256 * 1024;
 
 ZoomLevels read_levels(const std::filesystem::path& directory)
 {
-    const auto text = read_small_file(directory / file_name, largest_file);
+    const auto text = read_small_file(directory / zoom_levels_file, largest_zoom_levels_file);
     return text ? parse_zoom_levels(*text) : ZoomLevels{};
 }
 
 void write_levels(const std::filesystem::path& directory, const ZoomLevels& levels)
 {
-    replace_small_file(directory, file_name, format_zoom_levels(levels));
+    replace_small_file(directory, zoom_levels_file, format_zoom_levels(levels));
 }
 
 } // namespace
@@ -36,9 +33,7 @@ double stored_zoom(std::string_view identifier, std::string_view origin)
 {
     const std::filesystem::path directory = data_directory_path(identifier);
     if (directory.empty() || origin.empty()) return default_zoom;
-    const ZoomLevels levels = read_levels(directory);
-    const auto found = levels.find(origin);
-    return found == levels.end() ? default_zoom : found->second;
+    return zoom_of(read_levels(directory), origin);
 }
 
 void store_zoom(std::string_view identifier, std::string_view origin, double level)
@@ -55,7 +50,7 @@ void adopt_single_zoom(std::string_view identifier, std::string_view origin)
 {
     const std::filesystem::path directory = data_directory_path(identifier);
     if (directory.empty() || origin.empty()) return;
-    const auto text = read_small_file(directory / single_level_file, largest_file);
+    const auto text = read_small_file(directory / single_level_file, largest_zoom_levels_file);
     if (!text) return;
     ZoomLevels levels = read_levels(directory);
     if (const auto level = parse_zoom(*text); level && !levels.contains(origin)) {

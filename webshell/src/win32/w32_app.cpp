@@ -12,6 +12,7 @@
 #include "win32/wv2_environment_options.hpp"
 #include "win32/wv2_loader.hpp"
 #include "win32/wv2_view.hpp"
+#include "win32/wv2_zoom.hpp"
 
 #include "webshell/app.hpp"
 #include "webshell/builder.hpp"
@@ -60,11 +61,31 @@ struct App::Impl {
     void forget(const std::string& label)
     {
         if (auto found = windows.find(label); found != windows.end()) {
-            if (found->second.controller) found->second.controller->Close();
+            if (found->second.controller) {
+                forget_zoom_of(found->second.controller.Get());
+                found->second.controller->Close();
+            }
             windows.erase(found);
         }
         calls.streams.forget_window(label);
         if (windows.empty()) PostQuitMessage(exit_code.value_or(0));
+    }
+
+    void close_all()
+    {
+        // Copies: a window's end takes it out of the map.
+        std::vector<TopWindow*> hosts;
+        for (auto& [label, window] : windows) hosts.push_back(window.host);
+        for (TopWindow* host : hosts) host->destroy();
+    }
+
+    // A window without its web view leaves a program that cannot do its work:
+    // the run ends and says why, rather than ending as a success.
+    void fail(Error error)
+    {
+        if (!failure) failure = std::move(error);
+        close_all();
+        PostQuitMessage(1);
     }
 
     const AppContext& context;
@@ -75,6 +96,7 @@ struct App::Impl {
     std::string page_api;
     std::map<std::string, Window> windows;
     std::optional<int> exit_code;
+    std::optional<Error> failure;
     CallChannel calls; // last: its command thread ends first
 };
 
@@ -95,10 +117,7 @@ void App::exit(int code)
     Impl* impl = impl_.get();
     impl->queue.post([impl, code] {
         impl->exit_code = code;
-        // Copies: a window's end takes it out of the map.
-        std::vector<TopWindow*> hosts;
-        for (auto& [label, window] : impl->windows) hosts.push_back(window.host);
-        for (TopWindow* host : hosts) host->destroy();
+        impl->close_all();
         PostQuitMessage(code);
     });
 }
@@ -118,8 +137,9 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
             if (auto found = impl.windows.find(label); found != impl.windows.end())
                 found->second.controller = std::move(controller);
         },
-        [&impl, label](HRESULT) {
-            if (auto found = impl.windows.find(label); found != impl.windows.end()) found->second.host->destroy();
+        [&impl, label](HRESULT result) {
+            impl.fail(Error{ErrorCode::platform_failure,
+                            "the web view of " + label + " could not be made (" + hresult_text(result) + ")"});
         });
     if (FAILED(started)) {
         host->destroy();
@@ -191,6 +211,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    if (state.failure) return std::unexpected(*state.failure);
     return state.exit_code.value_or(code);
 }
 

@@ -19,7 +19,7 @@ bool one_folder_name(std::string_view name)
 
 } // namespace
 
-std::expected<std::wstring, std::string> user_data_folder(std::string_view identifier)
+std::expected<std::wstring, std::string> application_folder(std::string_view identifier)
 {
     if (!one_folder_name(identifier))
         return std::unexpected("the identifier \"" + std::string(identifier) + "\" cannot name a folder");
@@ -29,7 +29,14 @@ std::expected<std::wstring, std::string> user_data_folder(std::string_view ident
     CoTaskMemFree(base);
     if (folder.empty()) return std::unexpected("the system names no local application data folder");
     if (folder.back() != L'\\') folder += L'\\';
-    return folder + wide(identifier) + L"\\WebView2";
+    return folder + wide(identifier);
+}
+
+std::expected<std::wstring, std::string> user_data_folder(std::string_view identifier)
+{
+    auto folder = application_folder(identifier);
+    if (folder) *folder += L"\\WebView2";
+    return folder;
 }
 
 } // namespace webshell

@@ -92,15 +92,15 @@ void TopWindow::destroy()
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-std::string TopWindow::title() const
+std::string window_title(HWND window)
 {
-    const int length = GetWindowTextLengthW(window_);
+    const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), length + 1)));
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
     return narrow(text);
 }
 
-bool TopWindow::is_maximized() const { return IsZoomed(window_) != FALSE; }
+bool window_maximized(HWND window) { return IsZoomed(window) != FALSE; }
 
 LRESULT CALLBACK TopWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {

@@ -19,6 +19,10 @@ inline constexpr int program_icon_group = 32512;
 // The outer size of a window of `style` whose client area is `inner` at `dpi`.
 Size outer_size_for(Size inner, UINT dpi, DWORD style, DWORD extended_style);
 
+// What window.title and window.is_maximized read; a window that is gone has neither.
+std::string window_title(HWND window);
+bool window_maximized(HWND window);
+
 class TopWindow {
 public:
     // Creates the window hidden; show() shows it. The window owns itself: it is
@@ -34,8 +38,8 @@ public:
     void on_resized(std::function<void(RECT client)> resized) { resized_ = std::move(resized); }
 
     HWND handle() const { return window_; }
-    std::string title() const;
-    bool is_maximized() const;
+    std::string title() const { return window_title(window_); }
+    bool is_maximized() const { return window_maximized(window_); }
 
 private:
     TopWindow(const WindowOptions& options, std::function<void()> closed);

@@ -157,7 +157,7 @@ std::optional<Outcome> body_problem(const CallChannel& calls, const std::string&
 } // namespace
 
 HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
-                   ICoreWebView2WebResourceRequestedEventArgs* args, std::string_view window_label)
+                   ICoreWebView2WebResourceRequestedEventArgs* args, const CallerView& caller)
 {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     if (FAILED(args->get_Request(&request)) || !request) return E_INVALIDARG;
@@ -165,7 +165,7 @@ HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
     request->get_Headers(&headers);
     InterceptedCall call{request_text(request.Get(), &ICoreWebView2WebResourceRequest::get_Uri),
                          request_text(request.Get(), &ICoreWebView2WebResourceRequest::get_Method),
-                         header(headers.Get(), L"Origin"), std::string(window_label)};
+                         header(headers.Get(), L"Origin"), std::string(caller.window_label)};
     const GateVerdict verdict = judge_intercepted_call(calls.context.policy, calls.context.page_names, call);
     if (verdict.kind == GateVerdict::Kind::answer_now) return answer(environment, args, call.origin_header, verdict.answer);
 
@@ -189,6 +189,7 @@ HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
     if (is_builtin_command(verdict.command)) {
         const Outcome outcome = guard_command([&] {
             auto answered = run_event_command(calls, owner, verdict.command, parsed->args);
+            if (!answered) answered = run_view_query(caller, call.origin_header, verdict.command);
             if (!answered) answered = run_context_command(calls.context, verdict.command, parsed->args);
             return answered ? *answered : Outcome::error(command_not_found(verdict.command));
         });

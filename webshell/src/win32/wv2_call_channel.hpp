@@ -7,6 +7,7 @@
 
 #include "core/main_queue.hpp"
 #include "core/serial_worker.hpp"
+#include "core/view_queries.hpp"
 #include "win32/w32_event_streams.hpp"
 
 #include "webshell/app_context.hpp"
@@ -42,10 +43,10 @@ struct CallChannel {
     SerialWorker worker; // last: its thread ends before the rest goes
 };
 
-// Serves one request of the call scheme made by a view of the window
-// `window_label` (empty: a view of no window of ours). `environment` makes
-// the responses. UI thread only.
+// Serves one request of the call scheme made by the view `caller` (its window
+// label empty: a view of no window of ours). `environment` makes the
+// responses. UI thread only.
 HRESULT serve_call(CallChannel& calls, ICoreWebView2Environment* environment,
-                   ICoreWebView2WebResourceRequestedEventArgs* args, std::string_view window_label);
+                   ICoreWebView2WebResourceRequestedEventArgs* args, const CallerView& caller);
 
 } // namespace webshell

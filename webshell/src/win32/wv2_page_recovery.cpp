@@ -1,6 +1,7 @@
 #include "win32/wv2_page_recovery.hpp"
 
 #include "webshell/wide_text_win32.hpp"
+#include "win32/w32_ui_timer.hpp"
 #include "win32/wv2_com.hpp"
 
 #include <memory>
@@ -52,18 +53,36 @@ std::string source_of(ICoreWebView2* webview)
     return narrow(take_com_string(uri));
 }
 
-struct Recovery {
+struct Recovery : std::enable_shared_from_this<Recovery> {
+    ICoreWebView2* webview = nullptr; // lives as long as its handlers, which hold this
     std::string product_name;
     std::string background;
     std::span<const PageWords> words;
     CrashHistory crashes;
     // Our own error page's navigation completes too: it is not the page's.
     bool showing_error_page = false;
+    // Automatic retries of the page an error page stands for, at growing intervals.
+    unsigned attempts = 0;
+    unsigned retry_round = 0; // a retry timer of an earlier round is void
+    std::string retry_address;
 
-    void show(ICoreWebView2* webview, const ErrorPage& page)
+    void show(const ErrorPage& page)
     {
         showing_error_page = true;
         webview->NavigateToString(wide(error_page_html(page, product_name, background, words)).c_str());
+        const unsigned round = ++retry_round;
+        if (!retries_by_itself(page.kind)) return;
+        retry_address = page.address;
+        run_later(retry_delay_seconds(attempts++) * 1000, [weak = weak_from_this(), round] {
+            if (auto held = weak.lock(); held && held->retry_round == round)
+                held->webview->Navigate(wide(held->retry_address).c_str());
+        });
+    }
+    // A document of the page's own is on screen again.
+    void recovered()
+    {
+        ++retry_round;
+        attempts = 0;
     }
 };
 
@@ -82,6 +101,7 @@ HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::str
                       std::span<const PageWords> words)
 {
     auto recovery = std::make_shared<Recovery>();
+    recovery->webview = webview;
     recovery->product_name = std::move(product_name);
     recovery->background = std::move(background);
     recovery->words = words;
@@ -92,7 +112,7 @@ HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::str
             if (FAILED(args->get_ProcessFailedKind(&kind)) || kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
                 return S_OK;
             if (recovery->crashes.record(CrashHistory::Clock::now())) return view->Reload();
-            recovery->show(view, ErrorPage{LoadFailure::crashed, source_of(view), {}, {}});
+            recovery->show(ErrorPage{LoadFailure::crashed, source_of(view), {}, {}});
             return S_OK;
         }).Get(),
         &token);
@@ -101,10 +121,14 @@ HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::str
         NavigationCompleted::make([recovery](ICoreWebView2* view, ICoreWebView2NavigationCompletedEventArgs* args) {
             BOOL success = FALSE;
             args->get_IsSuccess(&success);
-            if (std::exchange(recovery->showing_error_page, false) || success) return S_OK;
+            if (std::exchange(recovery->showing_error_page, false)) return S_OK;
+            if (success) {
+                recovery->recovered();
+                return S_OK;
+            }
             COREWEBVIEW2_WEB_ERROR_STATUS status{};
             args->get_WebErrorStatus(&status);
-            if (auto page = failed_navigation_page(status, source_of(view))) recovery->show(view, *page);
+            if (auto page = failed_navigation_page(status, source_of(view))) recovery->show(*page);
             return S_OK;
         }).Get(),
         &token);

@@ -1,7 +1,8 @@
 #pragma once
 // A page that cannot be shown gets the layer's error page with its retry
-// link; a page whose process ends comes back at once, and after the third end
-// within a minute the error page waits for the user instead.
+// link, and is tried again by itself after 1, 2, 4 ... up to 60 s (never for a
+// refused certificate); a page whose process ends comes back at once, and
+// after the third end within a minute the error page waits for the user instead.
 
 #include "core/load_failure.hpp"
 

@@ -5,6 +5,7 @@
 #include "win32/w32_call_gate.hpp"
 #include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_page_recovery.hpp"
+#include "win32/wv2_zoom.hpp"
 
 #include <shlwapi.h>
 
@@ -131,6 +132,7 @@ ViewPlan plan_view(const AppContext& context, const WindowOptions& options, cons
 {
     ViewPlan plan;
     plan.window_label = options.label;
+    plan.webview_label = options.webview_label;
     const std::string address = options.content.kind == WindowContent::Kind::asset
                                     ? context.page_names.asset_origin() + "/" + options.content.address
                                     : options.content.address;
@@ -173,8 +175,9 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
     ComPtr<ICoreWebView2Environment> held_environment(environment);
     EventRegistrationToken token;
     webview->add_WebResourceRequested(
-        ResourceRequested::make([&calls, &context, held_environment, label = plan.window_label](
-                                    ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ResourceRequested::make([&calls, &context, held_environment, label = plan.window_label,
+                                 view_label = plan.webview_label, owner = plan.owner](
+                                    ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args) {
             ComPtr<ICoreWebView2WebResourceRequest> request;
             if (FAILED(args->get_Request(&request)) || !request) return E_INVALIDARG;
             LPWSTR raw = nullptr;
@@ -182,7 +185,18 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
             const std::string uri = narrow(take_com_string(raw));
             if (has_scheme(uri, context.page_names.asset_scheme))
                 return serve_asset(context, held_environment.Get(), args);
-            return serve_call(calls, held_environment.Get(), args, label);
+            const CallerView caller{
+                .window_label = label,
+                .webview_label = view_label,
+                .title = [owner] { return window_title(owner); },
+                .maximized = [owner] { return window_maximized(owner); },
+                .address = [view] {
+                    LPWSTR source = nullptr;
+                    if (view == nullptr || FAILED(view->get_Source(&source))) return std::string();
+                    return narrow(take_com_string(source));
+                },
+            };
+            return serve_call(calls, held_environment.Get(), args, caller);
         }).Get(),
         &token);
     const PageNames& names = context.page_names;
@@ -263,7 +277,12 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
         handle, ControllerCreated::make([held_environment, handle, &window, &calls, plan = std::move(plan),
                                          attached = std::move(attached),
                                          failed = std::move(failed)](HRESULT result, ICoreWebView2Controller* made) {
-                    if (FAILED(result) || made == nullptr || !IsWindow(handle)) {
+                    // A window closed before its view came needs none: no failure.
+                    if (!IsWindow(handle)) {
+                        if (made != nullptr) made->Close();
+                        return S_OK;
+                    }
+                    if (FAILED(result) || made == nullptr) {
                         failed(FAILED(result) ? result : E_FAIL);
                         return S_OK;
                     }
@@ -279,6 +298,9 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     controller->add_AcceleratorKeyPressed(AcceleratorKeyPressed::make(&run_browser_key).Get(), &token);
                     ComPtr<ICoreWebView2> webview;
                     const HRESULT got = controller->get_CoreWebView2(&webview);
+                    if (SUCCEEDED(got))
+                        keep_zoom_by_origin(controller.Get(), webview.Get(),
+                                            std::string(calls.context.identity.identifier));
                     const HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
                                                                         plan, failed)
                                                            : got;

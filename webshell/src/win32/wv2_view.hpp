@@ -18,13 +18,14 @@ namespace webshell {
 
 struct ViewPlan {
     std::string window_label;
+    std::string webview_label;
     std::wstring first_address;
     std::vector<std::wstring> scripts; // registered in this order, every one before the first navigation
     COREWEBVIEW2_COLOR background;
     std::string background_text; // "#rrggbb", for the layer's own pages
     OutsideOpener open_outside = open_with_system;
     SaveChooser choose_save = ask_where_to_save;
-    HWND owner = nullptr; // the window the save dialog belongs to
+    HWND owner = nullptr; // the window the save dialog belongs to and window.* reads
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
@@ -44,6 +45,8 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
                    const ViewPlan& plan, std::function<void(HRESULT)> failed);
 
 // Creates the controller in `window`, following its size, and starts its view.
+// `failed` runs when the view cannot be made or started; nothing when the
+// window was closed before the view came.
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
                     std::function<void(ComPtr<ICoreWebView2Controller>)> attached, std::function<void(HRESULT)> failed);
 
