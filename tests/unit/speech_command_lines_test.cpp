@@ -31,6 +31,7 @@ struct SpeakCase {
     float rate;
     Argv argv;
 };
+void PrintTo(const SpeakCase& row, std::ostream* out) { *out << row.name; }
 
 class SpeechSpeakCommand : public ::testing::TestWithParam<SpeakCase> {};
 

@@ -11,6 +11,7 @@ struct RateCase {
     float rate;
     std::string argument;
 };
+void PrintTo(const RateCase& row, std::ostream* out) { *out << row.rate; }
 
 class SpeechRate : public ::testing::TestWithParam<RateCase> {};
 

@@ -19,6 +19,7 @@ struct CutCase {
     std::size_t count;
     std::string kept;
 };
+void PrintTo(const CutCase& row, std::ostream* out) { *out << row.name; }
 
 class SpeechTextCut : public ::testing::TestWithParam<CutCase> {};
 
@@ -47,6 +48,7 @@ struct BlankCase {
     std::string text;
     bool white_space_only;
 };
+void PrintTo(const BlankCase& row, std::ostream* out) { *out << row.name; }
 
 class SpeechTextBlank : public ::testing::TestWithParam<BlankCase> {};
 

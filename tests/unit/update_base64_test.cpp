@@ -15,6 +15,7 @@ struct DecodeCase {
     std::string text;
     std::optional<std::string> bytes; // nullopt: refused
 };
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << ::testing::PrintToString(row.text); }
 
 class UpdateBase64 : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -79,6 +79,7 @@ struct KindCase {
     std::string name;
     std::optional<kelva::InstallerKind> kind;
 };
+void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
 
 class UpdateInstallerKind : public ::testing::TestWithParam<KindCase> {};
 

@@ -13,6 +13,7 @@ struct StartCase {
     std::string installer;
     std::vector<std::string> argv;
 };
+void PrintTo(const StartCase& row, std::ostream* out) { *out << row.installer; }
 
 class UpdateInstallerStart : public ::testing::TestWithParam<StartCase> {};
 

@@ -12,6 +12,7 @@ struct TextCase {
     std::string bytes;
     std::string text;
 };
+void PrintTo(const TextCase& row, std::ostream* out) { *out << ::testing::PrintToString(row.bytes); }
 
 class UpdatePathText : public ::testing::TestWithParam<TextCase> {};
 
