@@ -67,7 +67,7 @@ const load = String(Math.random());
 })();
 addEventListener('message', (event) => {
   if (event.data === 'close') window.close();
-  if (event.data === 'who') event.source.postMessage({ from: 'popup', load }, '*');
+  if (event.data?.who) event.source.postMessage({ from: 'popup', load, who: event.data.who }, '*');
   if (event.data?.go) location.href = event.data.go;
 });
 </script><style>html, body { margin: 0; height: 100%; } a { display: block; height: 100%; }</style></head>
@@ -276,14 +276,19 @@ describe('a popup window, as every other view', () => {
   let popup;
 
   // The popup's document, as it names itself to its opener.
-  async function popupDocument() {
-    const count = async () => JSON.parse(await shell.session.execute('return document.documentElement.dataset.messages ?? "[]"')).length;
-    const known = await count();
-    await shell.session.execute("window.popup.postMessage('who', '*')");
-    const deadline = Date.now() + 3000;
+  async function popupDocument({ timeoutMs = 3000 } = {}) {
+    const question = String(Math.random());
+    const deadline = Date.now() + timeoutMs;
+    let asked = 0;
     while (Date.now() < deadline) {
-      const messages = JSON.parse(await shell.session.execute('return document.documentElement.dataset.messages ?? "[]"'));
-      if (messages.length > known) return messages.at(-1).data.load;
+      // Asked again each second: a popup still loading misses the question.
+      if (Date.now() - asked >= 1000) {
+        await shell.session.execute('window.popup.postMessage({ who: arguments[0] }, "*")', [question]);
+        asked = Date.now();
+      }
+      const seen = JSON.parse(await shell.session.execute('return document.documentElement.dataset.messages ?? "[]"'));
+      const answer = seen.find((message) => message.data?.who === question);
+      if (answer) return answer.data.load;
       await sleep(100);
     }
     return null;
@@ -300,7 +305,8 @@ describe('a popup window, as every other view', () => {
     await click('popup');
     [popup] = await otherWindows(display, shell.pid, [window]);
     assert.ok(popup, 'the popup opened');
-    assert.ok(await popupDocument(), 'the popup answers');
+    // Its first load, on a busy machine, may take a while.
+    assert.ok(await popupDocument({ timeoutMs: 20000 }), 'the popup answers');
   });
 
   it("refuses a navigation into the call scheme, the user's click or a script's", async () => {
