@@ -385,6 +385,9 @@ protected:
             proposals.push_back(proposed);
             return save_choice;
         };
+        plan.notify_download = [this](HWND, const std::string& title, const webshell::DownloadNotice& notice) {
+            notices.push_back(title + "|" + (notice.failed ? "error" : "info") + "|" + notice.text + "|" + notice.detail);
+        };
     }
 
     HRESULT start()
@@ -401,6 +404,7 @@ protected:
     std::vector<std::wstring> opened; // handed to the system
     std::vector<std::wstring> proposals; // names the save dialog was given
     std::optional<webshell::SaveChoice> save_choice;
+    std::vector<std::string> notices; // "title|kind|text|detail" of each the user was shown
 };
 
 // Scripts added later would miss the first document: the first navigation
@@ -717,7 +721,9 @@ TEST_F(ViewStart, DownloadsFromPagesThePolicyDoesNotAdmitAreRefused)
 
 // The dialog gets a cleaned name; the file is written under a hidden
 // temporary name beside the chosen one, and only moved there when complete,
-// never over a file the user did not agree to replace.
+// never over a file the user did not agree to replace. The user is told,
+// in the application's words and after the runtime's handler has returned,
+// when it was saved under another name or not at all.
 TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
 {
     ASSERT_EQ(start(), S_OK);
@@ -730,11 +736,14 @@ TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
         COREWEBVIEW2_DOWNLOAD_STATE end;
         const char* at_chosen;   // what the chosen name holds afterwards ("" for nothing)
         const char* at_numbered; // what "report (1).txt" holds afterwards
+        const char* told;        // the notice's kind, "" for none
     } cases[] = {
-        {"new file", false, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", ""},
-        {"taken, not agreed", true, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "old", "fresh"},
-        {"taken, agreed", true, true, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", ""},
-        {"interrupted", false, false, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, "", ""},
+        {"new file", false, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", "", ""},
+        {"taken, not agreed", true, false, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "old", "fresh",
+         "info"},
+        {"taken, agreed", true, true, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, "fresh", "", ""},
+        {"interrupted", false, false, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, "", "",
+         "error"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -742,6 +751,7 @@ TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
         std::filesystem::create_directory(folder.path());
         if (each.existed) write_file(chosen, "old");
         proposals.clear();
+        notices.clear();
         save_choice = webshell::SaveChoice{chosen.wstring(), each.confirmed};
 
         kelva::test::FakeDownloadStartingArgs args;
@@ -756,12 +766,25 @@ TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
         EXPECT_TRUE(partial.filename().wstring().starts_with(L".report.txt.")) << kelva::test::utf8_path(partial);
         EXPECT_TRUE(partial.filename().wstring().ends_with(L".part"));
 
+        args.download.reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_DISCONNECTED;
         write_file(partial, "fresh");
         EXPECT_EQ(file_text(chosen), each.existed ? "old" : "") << "moved before it was complete";
         args.download.change(each.end);
         EXPECT_FALSE(std::filesystem::exists(partial));
         EXPECT_EQ(file_text(chosen), each.at_chosen);
         EXPECT_EQ(file_text(folder.path() / L"report (1).txt"), each.at_numbered);
+        EXPECT_TRUE(notices.empty()) << "told inside the runtime's handler";
+        bool passed = false; // the queue runs in order: what the handler posted runs first
+        queue.post([&] { passed = true; });
+        ASSERT_TRUE(pump_until([&] { return passed; }));
+        const auto& words = webshell::dialog_words_of(context());
+        const std::string title(context().identity.name);
+        const std::string told = std::string(each.told) == "info"
+                                     ? title + "|info|" + webshell::dialog_text(words.saved_as, "report.txt", "report (1).txt") +
+                                           "|" + std::string(words.name_taken)
+                                     : title + "|error|" + webshell::dialog_text(words.not_downloaded, "report.txt") +
+                                           "|The network failed";
+        EXPECT_EQ(notices, *each.told ? std::vector<std::string>{told} : std::vector<std::string>{});
     }
 }
 

@@ -78,6 +78,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* value) override { return (*value = state), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* value) override
+    {
+        return (*value = reason), S_OK;
+    }
     // The runtime's report of a new state.
     void change(COREWEBVIEW2_DOWNLOAD_STATE to)
     {
@@ -85,6 +89,7 @@ public:
         if (state_changed) state_changed->Invoke(this, nullptr);
     }
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
     webshell::ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;
 };
 

@@ -2,13 +2,16 @@
 // beside the test program: what the runtime answers decides how run() ends.
 
 #include "main/generated_context.hpp"
+#include "win32/w32_single_instance.hpp"
 #include "wv2_fakes.hpp"
 
 #include "webshell/builder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -72,6 +75,41 @@ TEST(BindingRun, AViewOrEnvironmentTheRuntimeRefusesEndsTheRunWithItsCode)
             EXPECT_EQ(environment.controllers_asked, 1);
         }
     }
+}
+
+// A start while the program's instance is held elsewhere (here by this
+// process, as the first start would) hands over and ends as a success,
+// before any environment, window or user data folder is made.
+TEST(BindingRun, AStartWhileTheInstanceIsHeldHandsOverAndEndsWithZero)
+{
+    const StandIn give = stand_in();
+    ASSERT_NE(give, nullptr) << "the stand-in loader is not beside the test program";
+    const auto& context = kelva::generated::app_context();
+    bool presented = false;
+    auto first = webshell::SingleInstance::claim(std::string(context.identity.identifier),
+                                                 [&presented] { presented = true; });
+    ASSERT_NE(first, nullptr);
+    kelva::test::FakeEnvironment environment;
+    give(&environment, S_OK);
+    bool set_up = false;
+    webshell::Builder builder;
+    builder.setup([&](webshell::App&) -> std::expected<void, std::string> {
+        set_up = true;
+        return {};
+    });
+    const auto ran = builder.run(context);
+    give(nullptr, E_FAIL);
+    kelva::test::FakeEnvironment::answering = nullptr;
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(*ran, 0);
+    EXPECT_FALSE(set_up) << "the second start went on to run";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG message;
+    while (!presented && std::chrono::steady_clock::now() < deadline) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(presented) << "the first was not asked to present its window";
 }
 
 } // namespace

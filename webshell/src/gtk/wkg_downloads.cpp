@@ -1,6 +1,7 @@
 #include "gtk/wkg_downloads.hpp"
 
 #include "core/download_name.hpp"
+#include "core/download_notice.hpp"
 #include "core/download_origin.hpp"
 #include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
@@ -108,22 +109,23 @@ std::string partial_name_for(const std::string& chosen)
     return partial;
 }
 
+void tell(WebKitDownload* download, const std::string& title, const std::optional<DownloadNotice>& notice)
+{
+    if (notice)
+        tell(download, title, notice->failed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, notice->text, notice->detail);
+}
+
 void finish(WebKitDownload* download, const Saving& saving)
 {
-    const DialogWords& words = *saving.words;
-    const std::string name = display_name(saving.chosen);
+    DownloadEnd end{display_name(saving.chosen), saving.failure, std::nullopt, display_name(saving.partial), {}};
     if (saving.failure) {
         ::unlink(saving.partial.c_str());
-        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name), *saving.failure);
-        return;
+    } else if (const auto placed = place_download(saving.partial, saving.chosen, saving.replace_confirmed)) {
+        end.placed = display_name(*placed);
+    } else {
+        end.unplaced = g_strerror(placed.error());
     }
-    const auto placed = place_download(saving.partial, saving.chosen, saving.replace_confirmed);
-    if (!placed)
-        tell(download, saving.title, GTK_MESSAGE_ERROR, dialog_text(words.not_downloaded, name),
-             std::string(g_strerror(placed.error())) + ". " + dialog_text(words.kept_as, display_name(saving.partial)));
-    else if (*placed != saving.chosen)
-        tell(download, saving.title, GTK_MESSAGE_INFO, dialog_text(words.saved_as, name, display_name(*placed)),
-             std::string(words.name_taken));
+    tell(download, saving.title, download_notice(*saving.words, end));
 }
 
 void follow(WebKitDownload* download, const std::shared_ptr<Saving>& saving)
@@ -141,8 +143,8 @@ void answer(Guard& guard, WebKitDownload* download, GtkFileChooserNative* dialog
         const int error = errno;
         webkit_download_cancel(download);
         if (chosen)
-            tell(download, std::string(guard.app.identity.name), GTK_MESSAGE_ERROR,
-                 dialog_text(dialog_words_of(guard.app).not_downloaded, display_name(chosen)), g_strerror(error));
+            tell(download, std::string(guard.app.identity.name),
+                 download_notice(dialog_words_of(guard.app), {display_name(chosen), g_strerror(error), std::nullopt, {}, {}}));
     } else {
         // The dialog asked before it let an existing name through.
         follow(download, std::make_shared<Saving>(Saving{chosen, partial, g_file_test(chosen, G_FILE_TEST_EXISTS) != FALSE,

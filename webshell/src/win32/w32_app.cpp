@@ -5,6 +5,7 @@
 #include "core/main_queue.hpp"
 #include "core/page_api_source.hpp"
 #include "win32/w32_scheme_origins.hpp"
+#include "win32/w32_single_instance.hpp"
 #include "win32/w32_user_data_folder.hpp"
 #include "webshell/wide_text_win32.hpp"
 #include "win32/w32_window.hpp"
@@ -159,6 +160,11 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     auto loader = load_webview_loader();
     if (!loader) return std::unexpected(missing_runtime(loader.error()));
     if (auto version = installed_runtime_version(*loader); !version) return std::unexpected(missing_runtime(version.error()));
+    App::Impl* running = nullptr; // set once the App is made; a hand-over is a message, dispatched later
+    const auto instance = SingleInstance::claim(std::string(context.identity.identifier), [&running] {
+        if (running && !running->windows.empty()) present_window(running->windows.begin()->second.host->handle());
+    });
+    if (!instance) return 0;
     auto folder = user_data_folder(context.identity.identifier);
     if (!folder) return std::unexpected(Error{ErrorCode::platform_failure, folder.error()});
     SetCurrentProcessExplicitAppUserModelID(wide(context.identity.identifier).c_str());
@@ -176,6 +182,7 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     impl->page_api = page_api_source(names, base64_arguments_, base64_skipped_, StreamDelivery::polled);
     App app(std::move(impl));
     App::Impl& state = *app.impl_;
+    running = &state;
 
     std::optional<HRESULT> created;
     const HRESULT asked = loader->create_environment(

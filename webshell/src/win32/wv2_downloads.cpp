@@ -28,6 +28,56 @@ std::string source_of(ICoreWebView2* webview)
     return narrow(take_com_string(uri));
 }
 
+std::string system_error_text(DWORD error)
+{
+    LPWSTR text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message = length ? std::wstring(text, length) : L"Error " + std::to_wstring(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+        message.pop_back();
+    return narrow(message);
+}
+
+// The runtime gives a reason, not a text; these name its groups.
+std::string interruption_text(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason)
+{
+    if (reason >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED &&
+        reason <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH)
+        return "The file could not be written";
+    if (reason >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED &&
+        reason <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_INVALID_REQUEST)
+        return "The network failed";
+    if (reason >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED &&
+        reason <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CROSS_ORIGIN_REDIRECT)
+        return "The server did not send the file";
+    if (reason >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED &&
+        reason <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED)
+        return "The download was stopped";
+    return "The download was interrupted";
+}
+
+// Where the download went, and what the user is told of it.
+std::optional<DownloadNotice> end_download(const DialogWords& words, ICoreWebView2DownloadOperation* download,
+                                           COREWEBVIEW2_DOWNLOAD_STATE state, const std::wstring& partial,
+                                           const std::wstring& chosen, bool replace)
+{
+    DownloadEnd end{narrow(name_of(chosen)), std::nullopt, std::nullopt, narrow(name_of(partial)), {}};
+    if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
+        DeleteFileW(partial.c_str());
+        COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+        download->get_InterruptReason(&reason);
+        end.failure = interruption_text(reason);
+    } else if (const auto placed = place_download(partial, chosen, replace)) {
+        end.placed = narrow(name_of(*placed));
+    } else {
+        end.unplaced = system_error_text(placed.error());
+    }
+    return download_notice(words, end);
+}
+
 std::wstring partial_path_for(const std::wstring& chosen)
 {
     char tag[9];
@@ -64,6 +114,13 @@ std::optional<SaveChoice> ask_where_to_save(HWND owner, const std::wstring& prop
     return SaveChoice{chosen, exists(chosen)};
 }
 
+void show_download_notice(HWND owner, const std::string& title, const DownloadNotice& notice)
+{
+    const std::string text = notice.detail.empty() ? notice.text : notice.text + "\n\n" + notice.detail;
+    MessageBoxW(IsWindow(owner) ? owner : nullptr, wide(text).c_str(), wide(title).c_str(),
+                (notice.failed ? MB_ICONERROR : MB_ICONINFORMATION) | MB_OK);
+}
+
 std::expected<std::wstring, DWORD> place_download(const std::wstring& partial, const std::wstring& chosen, bool replace)
 {
     if (replace) {
@@ -94,7 +151,10 @@ HRESULT start_download(const DownloadRules& rules, ICoreWebView2* webview, ICore
     if (FAILED(args->GetDeferral(&deferral))) return args->put_Cancel(TRUE);
     // The dialog runs after the event has returned, as the runtime asks of UI.
     ComPtr<ICoreWebView2DownloadStartingEventArgs> held(args);
-    const bool posted = rules.main_queue.post([held, deferral, proposed, choose = rules.choose, owner = rules.owner] {
+    const bool posted = rules.main_queue.post([held, deferral, proposed, choose = rules.choose, owner = rules.owner,
+                                               notify = rules.notify, &queue = rules.main_queue,
+                                               title = std::string(rules.context.identity.name),
+                                               words = &dialog_words_of(rules.context)] {
         const auto choice = choose(owner, proposed);
         ComPtr<ICoreWebView2DownloadOperation> operation;
         if (!choice || FAILED(held->get_DownloadOperation(&operation)) || !operation) {
@@ -107,14 +167,14 @@ HRESULT start_download(const DownloadRules& rules, ICoreWebView2* webview, ICore
         held->put_Handled(TRUE);
         EventRegistrationToken token;
         operation->add_StateChanged(
-            StateChanged::make([partial, chosen = choice->path, replace = choice->replace_confirmed](
-                                   ICoreWebView2DownloadOperation* download, IUnknown*) {
+            StateChanged::make([partial, chosen = choice->path, replace = choice->replace_confirmed, notify, &queue,
+                                owner, title, words](ICoreWebView2DownloadOperation* download, IUnknown*) {
                 COREWEBVIEW2_DOWNLOAD_STATE state{};
                 download->get_State(&state);
-                if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED)
-                    place_download(partial, chosen, replace);
-                else if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED)
-                    DeleteFileW(partial.c_str());
+                if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+                // The notice waits until the runtime's handler has returned.
+                if (const auto notice = end_download(*words, download, state, partial, chosen, replace))
+                    queue.post([notify, owner, title, notice = *notice] { notify(owner, title, notice); });
                 return S_OK;
             }).Get(),
             &token);

@@ -9,6 +9,7 @@
 // document is judged, so a frame of another origin inside an admitted page
 // is judged as that page.
 
+#include "core/download_notice.hpp"
 #include "core/main_queue.hpp"
 #include "win32/wv2_com.hpp"
 
@@ -32,6 +33,14 @@ using SaveChooser = std::function<std::optional<SaveChoice>(HWND owner, const st
 // The system's save dialog, in the user's Downloads folder.
 std::optional<SaveChoice> ask_where_to_save(HWND owner, const std::wstring& proposed);
 
+// Tells the user how a download ended, over `owner`.
+using DownloadNotifier = std::function<void(HWND owner, const std::string& title, const DownloadNotice& notice)>;
+
+// A message box. It runs from the main queue, never inside the runtime's
+// event handler; its loop goes on dispatching the thread's messages, so the
+// other windows and the queue's later tasks keep running while it is open.
+void show_download_notice(HWND owner, const std::string& title, const DownloadNotice& notice);
+
 // Moves the finished `partial` to `chosen`, or, when that name is taken and
 // replacing it was not agreed, to the first free "name (n).ext" beside it.
 // The path it went to, or the system's error (`partial` then stays).
@@ -43,6 +52,7 @@ struct DownloadRules {
     std::string window_label;
     HWND owner;
     SaveChooser choose = ask_where_to_save;
+    DownloadNotifier notify = show_download_notice;
 };
 
 // Handles the runtime's DownloadStarting event of `webview`.

@@ -231,7 +231,7 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
         return E_NOINTERFACE;
     webview4->add_DownloadStarting(
         DownloadStarting::make([rules = DownloadRules{context, calls.main_queue, plan.window_label, plan.owner,
-                                                      plan.choose_save}](
+                                                      plan.choose_save, plan.notify_download}](
                                    ICoreWebView2* view, ICoreWebView2DownloadStartingEventArgs* args) {
             return start_download(rules, view, args);
         }).Get(),

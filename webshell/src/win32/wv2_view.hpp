@@ -25,6 +25,7 @@ struct ViewPlan {
     std::string background_text; // "#rrggbb", for the layer's own pages
     OutsideOpener open_outside = open_with_system;
     SaveChooser choose_save = ask_where_to_save;
+    DownloadNotifier notify_download = show_download_notice;
     HWND owner = nullptr; // the window the save dialog belongs to and window.* reads
 };
 

@@ -1,4 +1,5 @@
 #include "core/download_name.hpp"
+#include "core/download_notice.hpp"
 #include "core/download_origin.hpp"
 
 #include "webshell/policy.hpp"
@@ -186,6 +187,38 @@ TEST(DownloadOrigin, APageIsAdmittedWhenAnyGrantNamesItsOriginAndWindow)
             << row.window << " " << row.origin;
     const webshell::Policy empty{patterns, {}};
     EXPECT_FALSE(webshell::admits_page(empty, "example-app://localhost", {"main", "https://panel.example.org"}));
+}
+
+// What the user is told at a download's end, in the application's words.
+TEST(DownloadNotice, FailuresAndAnotherNameAreTold)
+{
+    webshell::DialogWords words = webshell::neutral_dialog_words();
+    words.not_downloaded = "lost {name}";
+    words.kept_as = "kept in {name}";
+    words.saved_as = "{name} went to {other}";
+    words.name_taken = "taken";
+    const struct {
+        const char* case_name;
+        webshell::DownloadEnd end;
+        std::optional<webshell::DownloadNotice> told;
+    } rows[] = {
+        {"saved as chosen", {"a.txt", std::nullopt, std::nullopt, ".a.txt.1.part", "a.txt"}, std::nullopt},
+        {"another name", {"a.txt", std::nullopt, std::nullopt, ".a.txt.1.part", "a (1).txt"},
+         webshell::DownloadNotice{false, "a.txt went to a (1).txt", "taken"}},
+        {"did not arrive", {"a.txt", "Network gone", std::nullopt, ".a.txt.1.part", ""},
+         webshell::DownloadNotice{true, "lost a.txt", "Network gone"}},
+        {"not moved", {"a.txt", std::nullopt, "Access denied", ".a.txt.1.part", ""},
+         webshell::DownloadNotice{true, "lost a.txt", "Access denied. kept in .a.txt.1.part"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.case_name);
+        const auto told = webshell::download_notice(words, row.end);
+        ASSERT_EQ(told.has_value(), row.told.has_value());
+        if (!told) continue;
+        EXPECT_EQ(told->failed, row.told->failed);
+        EXPECT_EQ(told->text, row.told->text);
+        EXPECT_EQ(told->detail, row.told->detail);
+    }
 }
 
 } // namespace
