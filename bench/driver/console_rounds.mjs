@@ -4,27 +4,15 @@
 // frame. Warm starts over the link; contenders take turns within each round.
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch } from './processes.mjs';
+import { settleMs, usable } from './panel_run.mjs';
 import { readUsage, usageBetween } from './tree_usage.mjs';
 import { fillScreen } from './screen_fill.mjs';
 import { consolePatterns } from '../panel/live_console.mjs';
 
 export const consoleScreen = { width: 1920, height: 1080 };
-const usableTimeoutMs = 90000;
-const settleMs = 2000;
 const names = ['shell', 'chromium'];
 // Each pattern alone, then all of them.
 export const consoleSets = [...consolePatterns.map((pattern) => [pattern]), consolePatterns].map((set) => set.join(','));
-
-function usable(server, program, name) {
-  return Promise.race([
-    server.next('usable', usableTimeoutMs).catch((error) => {
-      throw new Error(`${name}: ${error.message}; stderr:\n${program.stderr}`);
-    }),
-    program.exited.then(({ code, signal }) => {
-      throw new Error(`${name} ended (code ${code}, signal ${signal}) before "usable"; stderr:\n${program.stderr}`);
-    }),
-  ]);
-}
 
 // Starts a contender on the panel, gives its window the screen and sends it to
 // the console with `set`; `work` runs once the console is usable.

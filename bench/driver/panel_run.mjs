@@ -9,9 +9,10 @@ import { foreignEngineProcesses, treeMemory } from './process_tree.mjs';
 import { readUsage, usageBetween } from './tree_usage.mjs';
 
 const usableTimeoutMs = 90000;
-const settleMs = 2000;
+export const settleMs = 2000;
 
-function usable(server, program, name) {
+// Resolves when the page reports "usable", rejects when the program ends first.
+export function usable(server, program, name) {
   return Promise.race([
     server.next('usable', usableTimeoutMs).catch((error) => {
       throw new Error(`${name}: ${error.message}; stderr:\n${program.stderr}`);
