@@ -7,6 +7,7 @@
 
 #include "gtk/wkg_links.hpp"
 
+#include "core/link_schemes.hpp"
 #include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
 #include "gtk/wkg_page_dialogs.hpp"
@@ -23,13 +24,6 @@
 
 namespace webshell {
 namespace {
-
-std::string_view scheme_of(const char* uri)
-{
-    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-    // g_uri_peek_scheme hands back an interned, lower-case string.
-    return scheme ? std::string_view(scheme) : std::string_view();
-}
 
 // The program starts with the user's environment, without the rendering
 // settings the shell gave the engine.
@@ -60,6 +54,7 @@ gboolean on_decide_policy(LinkRouting& routing, WebKitWebView* view, WebKitPolic
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri) uri = "";
     const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     if (!new_window && engine_shows(uri, asset_scheme)) return FALSE;
     if (new_window && !is_web_address(uri) && engine_shows(uri, asset_scheme)) {
@@ -131,22 +126,6 @@ void open_in_browser(const char* uri, bool user_gesture)
     if (!uri || !user_gesture || !is_web_address(uri)) return;
     if (const auto browser = glib::Owned<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri))))
         launch(browser.get(), uri);
-}
-
-bool is_web_address(const char* uri)
-{
-    const auto scheme = scheme_of(uri);
-    return scheme == "http" || scheme == "https";
-}
-
-bool engine_shows(const char* uri, std::string_view asset_scheme)
-{
-    const std::array<std::string_view, 7> shown{"http", "https", "about", "data", "blob", "file", asset_scheme};
-    const auto scheme = scheme_of(uri);
-    if (scheme.empty()) return true;
-    for (const auto name : shown)
-        if (scheme == name) return true;
-    return false;
 }
 
 void route_links(LinkRouting& routing, WebKitWebView* view)

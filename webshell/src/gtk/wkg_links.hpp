@@ -32,8 +32,5 @@ void route_links(LinkRouting& routing, WebKitWebView* view);
 void open_outside(LinkRouting& routing, WebKitWebView* view, const char* uri, bool user_gesture);
 // Hands the web address `uri` to the user's browser, if the user asked for it.
 void open_in_browser(const char* uri, bool user_gesture);
-bool is_web_address(const char* uri);
-// Schemes the engine shows itself; the desktop's handlers take the others.
-bool engine_shows(const char* uri, std::string_view asset_scheme);
 
 } // namespace webshell

@@ -7,6 +7,7 @@
 
 #include "gtk/wkg_popup_window.hpp"
 
+#include "core/link_schemes.hpp"
 #include "glib/glib_signal.hpp"
 #include "gtk/wkg_links.hpp"
 #include "gtk/wkg_view_setup.hpp"

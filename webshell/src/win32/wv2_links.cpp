@@ -1,31 +1,12 @@
 #include "win32/wv2_links.hpp"
 
+#include "core/link_schemes.hpp"
 #include "webshell/wide_text_win32.hpp"
-
-#include "webshell/absolute_url.hpp"
-#include "webshell/ascii.hpp"
 
 #include <shellapi.h>
 
-#include <array>
-
 namespace webshell {
 namespace {
-
-std::string scheme_of(std::string_view uri)
-{
-    const auto colon = uri.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    const std::string_view scheme = uri.substr(0, colon);
-    if (!is_uri_scheme(scheme)) return {};
-    return ascii_lower(scheme);
-}
-
-bool is_web_address(std::string_view uri)
-{
-    const std::string scheme = scheme_of(uri);
-    return scheme == "http" || scheme == "https";
-}
 
 template <class Args>
 bool user_initiated(Args* args)
@@ -56,18 +37,8 @@ void open_with_system(const std::wstring& uri)
 
 bool may_open_outside(std::string_view uri)
 {
-    const std::string scheme = scheme_of(uri);
+    const std::string scheme = uri_scheme(uri);
     return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
-}
-
-bool engine_shows(std::string_view uri, std::string_view asset_scheme)
-{
-    const std::array<std::string_view, 7> shown{"http", "https", "about", "data", "blob", "file", asset_scheme};
-    const std::string scheme = scheme_of(uri);
-    if (scheme.empty()) return true;
-    for (const auto name : shown)
-        if (scheme == name) return true;
-    return false;
 }
 
 HRESULT route_navigation(std::string_view asset_scheme, const OutsideOpener& open,

@@ -23,9 +23,6 @@ void open_with_system(const std::wstring& uri);
 // Whether the system may be handed `uri` (http, https, mailto, tel).
 bool may_open_outside(std::string_view uri);
 
-// Whether the web view shows `uri` itself.
-bool engine_shows(std::string_view uri, std::string_view asset_scheme);
-
 // Top-level navigations: cancels one to an address the engine cannot show,
 // handing it outside when the user asked.
 HRESULT route_navigation(std::string_view asset_scheme, const OutsideOpener& open,
