@@ -82,6 +82,7 @@ public:
     {
         return (*value = reason), S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* value) override { return (*value = can_resume), S_OK; }
     // The runtime's report of a new state.
     void change(COREWEBVIEW2_DOWNLOAD_STATE to)
     {
@@ -90,6 +91,7 @@ public:
     }
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    BOOL can_resume = FALSE;
     webshell::ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;
 };
 
