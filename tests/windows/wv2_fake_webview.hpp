@@ -143,7 +143,9 @@ public:
     Deferral deferral;
 };
 
-// Its zoom factor, and the runtime's report when it changes.
+class FakeWebView;
+
+// Its zoom factor, and the runtime's report when it changes; its view, where a test gives one.
 class FakeController final : public Null_ICoreWebView2Controller {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
@@ -167,8 +169,12 @@ public:
         zoom_changed = handler;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override;
+    HRESULT STDMETHODCALLTYPE Close() override { return ++closed, S_OK; }
     double zoom = 1.0;
     webshell::ComPtr<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed;
+    FakeWebView* webview = nullptr;
+    int closed = 0;
 };
 
 class FakeWebView final : public Null_ICoreWebView2_22 {
@@ -317,5 +323,11 @@ private:
         return S_OK;
     }
 };
+
+inline HRESULT STDMETHODCALLTYPE FakeController::get_CoreWebView2(ICoreWebView2** value)
+{
+    *value = webview;
+    return webview != nullptr ? S_OK : E_NOINTERFACE;
+}
 
 } // namespace kelva::test

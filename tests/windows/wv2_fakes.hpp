@@ -117,8 +117,8 @@ public:
 class FakeEnvironment final : public ICoreWebView2Environment {
 public:
     KELVA_FAKE_IUNKNOWN(ICoreWebView2Environment)
-    // Answered with `controller_result` once the thread's messages run, as the
-    // runtime answers; only where a test sets it.
+    // Answered with `controller_result` (and `controller`) once the thread's
+    // messages run, as the runtime answers; only where a test sets it.
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
     {
@@ -130,7 +130,7 @@ public:
             KillTimer(nullptr, timer);
             if (answering == nullptr || !answering->controller_asked) return;
             auto handler = std::move(answering->controller_asked);
-            handler->Invoke(*answering->controller_result, nullptr);
+            handler->Invoke(*answering->controller_result, answering->controller);
         });
         return S_OK;
     }
@@ -154,6 +154,7 @@ public:
 
     std::vector<std::unique_ptr<FakeResponse>> responses;
     std::optional<HRESULT> controller_result;
+    ICoreWebView2Controller* controller = nullptr;
     int controllers_asked = 0;
     webshell::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controller_asked;
     static inline FakeEnvironment* answering = nullptr;
