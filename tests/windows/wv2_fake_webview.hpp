@@ -231,6 +231,7 @@ public:
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                      EventRegistrationToken*) override
     {
+        navigation_starting_all.push_back(handler);
         return keep(navigation_starting, handler);
     }
     HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -257,7 +258,28 @@ public:
     HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                       EventRegistrationToken*) override
     {
+        navigation_completed_all.push_back(handler);
         return keep(navigation_completed, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                       EventRegistrationToken*) override
+    {
+        return keep(window_close_requested, handler);
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override
+    {
+        executed.emplace_back(script);
+        script_runs.push_back(handler);
+        return S_OK;
+    }
+    // The runtime's reports of a top-level navigation, to every handler as the runtime gives them.
+    void navigation_starts(ICoreWebView2NavigationStartingEventArgs* args)
+    {
+        for (const auto& handler : navigation_starting_all) handler->Invoke(this, args);
+    }
+    void navigation_completes(ICoreWebView2NavigationCompletedEventArgs* args)
+    {
+        for (const auto& handler : navigation_completed_all) handler->Invoke(this, args);
     }
     HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
                                                    EventRegistrationToken*) override
@@ -311,6 +333,11 @@ public:
     webshell::ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
     webshell::ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
+    std::vector<webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_all;
+    std::vector<webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_all;
+    webshell::ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested;
+    std::vector<std::wstring> executed; // scripts run with ExecuteScript
+    std::vector<webshell::ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> script_runs;
     int reloads = 0;
     std::vector<std::wstring> shown_html;
     std::wstring source = L"https://panel.kelva.io/app";

@@ -222,4 +222,53 @@ TEST(BindingRun, ASecondStartBringsTheRunningWindowBack)
     }
 }
 
+// The program's own exit, asked while the user's close waits for the page's
+// answer, ends the run with its code: the window's question holds nothing.
+TEST(BindingRun, AnExitIsNeverHeldByTheUsersCloseWaitingForThePage)
+{
+    const StandIn give = stand_in();
+    ASSERT_NE(give, nullptr) << "the stand-in loader is not beside the test program";
+    kelva::test::FakeWebView webview;
+    kelva::test::FakeController controller;
+    controller.webview = &webview;
+    kelva::test::FakeEnvironment environment;
+    environment.controller_result = S_OK;
+    environment.controller = &controller;
+    give(&environment, S_OK);
+
+    static struct {
+        webshell::App* app = nullptr;
+        HWND window = nullptr;
+        bool held = false; // the window stayed for the page's answer
+    } run;
+    run = {};
+    webshell::Builder builder;
+    builder.setup([&](webshell::App& app) -> std::expected<void, std::string> {
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
+        if (auto made = app.create_window(options); !made) return made;
+        run.app = &app;
+        run.window = window_of_this_thread();
+        // After the runtime's answer with the view (a timer of no delay), in the run's loop.
+        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            SendMessageW(run.window, WM_CLOSE, 0, 0);
+            run.held = IsWindow(run.window) != FALSE;
+            run.app->exit(7);
+        });
+        return {};
+    });
+    const auto ran = builder.run(kelva::generated::app_context());
+    give(nullptr, E_FAIL);
+    kelva::test::FakeEnvironment::answering = nullptr;
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(*ran, 7);
+    EXPECT_TRUE(run.held) << "the user's close did not wait for the page";
+    ASSERT_EQ(webview.navigations.size(), 1u) << "the page was not asked";
+    EXPECT_TRUE(webview.navigations[0].starts_with(L"about:blank#"));
+    EXPECT_FALSE(IsWindow(run.window));
+    EXPECT_EQ(controller.closed, 1);
+}
+
 } // namespace

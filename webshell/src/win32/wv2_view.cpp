@@ -5,6 +5,7 @@
 #include "win32/w32_call_gate.hpp"
 #include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_page_recovery.hpp"
+#include "win32/wv2_window_closing.hpp"
 #include "win32/wv2_zoom.hpp"
 
 #include <shlwapi.h>
@@ -301,9 +302,10 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     if (SUCCEEDED(got))
                         keep_zoom_by_origin(controller.Get(), webview.Get(),
                                             std::string(calls.context.identity.identifier));
-                    const HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
-                                                                        plan, failed)
-                                                           : got;
+                    HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
+                                                                  plan, failed)
+                                                     : got;
+                    if (SUCCEEDED(started)) started = ask_page_before_closing(window, webview.Get());
                     if (FAILED(started)) {
                         failed(started);
                         return S_OK;

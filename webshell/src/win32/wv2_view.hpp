@@ -45,7 +45,8 @@ HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStarting
 HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment, CallChannel& calls,
                    const ViewPlan& plan, std::function<void(HRESULT)> failed);
 
-// Creates the controller in `window`, following its size, and starts its view.
+// Creates the controller in `window`, following its size, and starts its view;
+// from then on the user's close of the window asks the page first.
 // `failed` runs when the view cannot be made or started; nothing when the
 // window was closed before the view came.
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
