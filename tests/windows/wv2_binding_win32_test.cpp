@@ -90,6 +90,22 @@ TEST(EnvironmentOptions, CustomSchemesCarryThePolicysOrigins)
               E_NOINTERFACE);
 }
 
+// The runtime releases a handler when its view is closed: then the handler
+// goes, with what it holds (a page's recovery, the environment), no later.
+TEST(ComHandlers, AHandlerAndWhatItHoldsGoWithItsLastReference)
+{
+    using Ended = webshell::Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+                                     ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> watched = held;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> runtime_slot =
+        Ended::make([held](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) { return S_OK; }).Get();
+    held.reset();
+    EXPECT_FALSE(watched.expired());
+    runtime_slot.Reset();
+    EXPECT_TRUE(watched.expired()) << "the handler outlived its last reference";
+}
+
 TEST(UserDataFolder, UnderLocalAppDataByIdentifier)
 {
     PWSTR base = nullptr;

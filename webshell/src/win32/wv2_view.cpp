@@ -71,8 +71,7 @@ HRESULT serve_asset(const AppContext& context, ICoreWebView2Environment* environ
     path = path.substr(0, path.find_first_of("?#"));
     for (const Asset& asset : context.assets) {
         if (asset.path != path) continue;
-        ComPtr<IStream> stream;
-        stream.Attach(SHCreateMemStream(asset.bytes.data(), static_cast<UINT>(asset.bytes.size())));
+        const ComPtr<IStream> stream = adopt(SHCreateMemStream(asset.bytes.data(), static_cast<UINT>(asset.bytes.size())));
         const std::wstring headers = L"Content-Type: " + wide(asset.mime_type) +
                                      L"\r\nContent-Security-Policy: frame-ancestors 'none'\r\nX-Frame-Options: DENY";
         ComPtr<ICoreWebView2WebResourceResponse> response;
