@@ -4,6 +4,7 @@
 
 #include "main/generated_context.hpp"
 #include "win32/w32_browser_keys.hpp"
+#include "win32/w32_network_watch.hpp"
 #include "win32/w32_scheme_origins.hpp"
 #include "win32/w32_user_data_folder.hpp"
 #include "win32/wv2_call_channel.hpp"
@@ -11,6 +12,7 @@
 #include "win32/wv2_page_recovery.hpp"
 #include "win32/wv2_view.hpp"
 #include "win32/windows_test_support.hpp"
+#include "fake_network_list.hpp"
 #include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
 
@@ -88,6 +90,22 @@ TEST(EnvironmentOptions, CustomSchemesCarryThePolicysOrigins)
     EXPECT_EQ(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions2,
                                       reinterpret_cast<void**>(other.GetAddressOf())),
               E_NOINTERFACE);
+}
+
+// The runtime releases a handler when its view is closed: then the handler
+// goes, with what it holds (a page's recovery, the environment), no later.
+TEST(ComHandlers, AHandlerAndWhatItHoldsGoWithItsLastReference)
+{
+    using Ended = webshell::Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+                                     ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> watched = held;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> runtime_slot =
+        Ended::make([held](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) { return S_OK; }).Get();
+    held.reset();
+    EXPECT_FALSE(watched.expired());
+    runtime_slot.Reset();
+    EXPECT_TRUE(watched.expired()) << "the handler outlived its last reference";
 }
 
 TEST(UserDataFolder, UnderLocalAppDataByIdentifier)
@@ -392,7 +410,11 @@ protected:
 
     HRESULT start()
     {
-        return webshell::start_view(&webview, &environment, calls, plan, [this](HRESULT result) { failures.push_back(result); });
+        auto started = webshell::start_view(&webview, &environment, calls, plan,
+                                            [this](HRESULT result) { failures.push_back(result); });
+        if (!started) return started.error();
+        recovery = *started;
+        return S_OK;
     }
 
     webshell::MainQueue queue;
@@ -405,6 +427,7 @@ protected:
     std::vector<std::wstring> proposals; // names the save dialog was given
     std::optional<webshell::SaveChoice> save_choice;
     std::vector<std::string> notices; // "title|kind|text|detail" of each the user was shown
+    std::shared_ptr<webshell::PageRecovery> recovery;
 };
 
 // Scripts added later would miss the first document: the first navigation
@@ -618,6 +641,108 @@ TEST_F(ViewStart, ErrorPageRetriesByItselfUntilThePageIsBack)
     EXPECT_FALSE(pump_until(retried, std::chrono::seconds(6))) << "retried a page that was back";
     fail_and_show(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED);
     EXPECT_FALSE(pump_until(retried, std::chrono::seconds(3))) << "retried a refused certificate";
+}
+
+// The system's word that the network is back retries the address that
+// failed (never the error page itself) at once; words that come while the
+// error page is on its way give one load once it is in, and a disconnection
+// retries nothing. Changes in a row leave one load that completes.
+TEST_F(ViewStart, TheNetworkBackRetriesTheFailedAddress)
+{
+    kelva::test::FakeNetworkList system;
+    ASSERT_EQ(start(), S_OK);
+    auto watch = webshell::NetworkWatch::start(&system, queue, [this] { recovery->network_back(); });
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(system.point.events) << "no sink advised for connectivity events";
+    const auto change = [&](NLM_CONNECTIVITY now) {
+        system.point.change(now);
+        bool passed = false; // what the sink posted runs first
+        queue.post([&] { passed = true; });
+        ASSERT_TRUE(pump_until([&] { return passed; }));
+    };
+    const std::wstring address = L"https://panel.kelva.io/app/reports";
+    webview.change_source(address);
+    webview.complete(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED);
+    ASSERT_EQ(webview.shown_html.size(), 1u);
+
+    change(NLM_CONNECTIVITY_IPV4_INTERNET);
+    change(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
+    EXPECT_TRUE(webview.navigations.empty()) << "a load while the error page was on its way";
+    webview.source = L"about:blank";
+    webview.complete(TRUE); // the error page's own
+    EXPECT_EQ(webview.navigations, std::vector<std::wstring>{address});
+
+    change(NLM_CONNECTIVITY_DISCONNECTED);
+    change(static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC));
+    EXPECT_EQ(webview.navigations.size(), 1u) << "retried without a connection";
+
+    change(NLM_CONNECTIVITY_IPV6_INTERNET);
+    change(NLM_CONNECTIVITY_IPV4_INTERNET);
+    EXPECT_EQ(webview.navigations, std::vector<std::wstring>(3, address));
+    webview.complete(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED); // the earlier, replaced
+    webview.change_source(address);
+    webview.complete(TRUE);
+    EXPECT_EQ(webview.shown_html.size(), 1u);
+    change(NLM_CONNECTIVITY_IPV4_INTERNET);
+    EXPECT_EQ(webview.navigations.size(), 3u) << "retried a page that was back";
+
+    watch.reset();
+    EXPECT_EQ(system.point.unadvised, 1);
+}
+
+// Where the system's manager cannot be had or refuses the sink, there is no
+// watch and the timed retries go on; the system's own (Wine makes none) is
+// taken or refused without harm.
+TEST_F(ViewStart, WithoutTheNetworkListTheTimedRetryRemains)
+{
+    kelva::test::FakeNetworkList refusing;
+    refusing.point.refuse_advice = true;
+    EXPECT_EQ(webshell::NetworkWatch::start(&refusing, queue, [] {}), nullptr);
+    EXPECT_EQ(webshell::NetworkWatch::start(nullptr, queue, [] {}), nullptr);
+    kelva::test::FakeWebView other_interface; // no connection points
+    EXPECT_EQ(webshell::NetworkWatch::start(&other_interface, queue, [] {}), nullptr);
+    auto system = webshell::NetworkWatch::start(webshell::network_list_manager().Get(), queue, [] {});
+    system.reset();
+
+    ASSERT_EQ(start(), S_OK);
+    webview.complete(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    webview.complete(TRUE);
+    ASSERT_TRUE(pump_until([&] { return webview.navigations.size() == 1; }));
+    EXPECT_EQ(webview.navigations[0], L"https://panel.kelva.io/app");
+}
+
+// F5 (and Ctrl+R) on the error page load the address that failed, as on
+// Linux, not the error page again; at the moment of failure the load waits
+// for the error page; on a page of its own it is a reload.
+TEST_F(ViewStart, ReloadOnTheErrorPageRetriesTheFailedAddress)
+{
+    ASSERT_EQ(start(), S_OK);
+    kelva::test::FakeController controller;
+    controller.webview = &webview;
+    const auto press_f5 = [&] {
+        kelva::test::FakeKeyArgs key;
+        EXPECT_EQ(webshell::run_browser_key(&controller, &key, *recovery), S_OK);
+        EXPECT_TRUE(key.handled);
+    };
+    press_f5();
+    EXPECT_EQ(webview.reloads, 1);
+
+    const std::wstring address = L"https://panel.kelva.io/app/settings";
+    webview.change_source(address);
+    webview.complete(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
+    press_f5();
+    EXPECT_TRUE(webview.navigations.empty());
+    webview.source = L"about:blank";
+    webview.complete(TRUE);
+    EXPECT_EQ(webview.navigations, std::vector<std::wstring>{address});
+
+    webview.source = address; // the retry, refused this time
+    webview.complete(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED);
+    webview.source = L"about:blank";
+    webview.complete(TRUE);
+    press_f5();
+    EXPECT_EQ(webview.navigations, std::vector<std::wstring>(2, address));
+    EXPECT_EQ(webview.reloads, 1) << "reloaded the error page";
 }
 
 // New windows as on Linux: web addresses to the browser on the user's word,

@@ -3,6 +3,7 @@
 // generated null implementation of every method of its interfaces.
 
 #include "null_interfaces.hpp"
+#include "wv2_fakes.hpp"
 
 #include "win32/wv2_com.hpp"
 
@@ -143,9 +144,8 @@ public:
     Deferral deferral;
 };
 
-class FakeWebView;
-
-// Its zoom factor, and the runtime's report when it changes; its view, where a test gives one.
+// Its zoom factor, and the runtime's report when it changes; its view, its
+// key handler, and how often it was closed; the references the binding holds.
 class FakeController final : public Null_ICoreWebView2Controller {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
@@ -153,8 +153,8 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++held; }
+    ULONG STDMETHODCALLTYPE Release() override { return --held; }
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* value) override { return (*value = zoom), S_OK; }
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override
     {
@@ -169,12 +169,47 @@ public:
         zoom_changed = handler;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                        EventRegistrationToken*) override
+    {
+        key_pressed = handler;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override;
-    HRESULT STDMETHODCALLTYPE Close() override { return ++closed, S_OK; }
+    // As the runtime's Close: its handlers go.
+    HRESULT STDMETHODCALLTYPE Close() override
+    {
+        ++closed;
+        key_pressed.Reset();
+        zoom_changed.Reset();
+        return S_OK;
+    }
     double zoom = 1.0;
     webshell::ComPtr<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed;
-    FakeWebView* webview = nullptr;
+    webshell::ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> key_pressed;
+    class FakeWebView* webview = nullptr;
     int closed = 0;
+    long held = 0;
+};
+
+class FakeKeyArgs final : public Null_ICoreWebView2AcceleratorKeyPressedEventArgs {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override
+    {
+        return (*value = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override { return (*value = key), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return (handled = value), S_OK; }
+    UINT key = VK_F5;
+    BOOL handled = FALSE;
 };
 
 class FakeWebView final : public Null_ICoreWebView2_22 {
@@ -291,6 +326,21 @@ public:
     {
         return keep(content_loading, handler);
     }
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* handler,
+                                                EventRegistrationToken*) override
+    {
+        return keep(source_changed, handler);
+    }
+    // The runtime's report that the top document's address is now `address`.
+    void change_source(const std::wstring& address)
+    {
+        source = address;
+        if (source_changed) source_changed->Invoke(this, nullptr);
+    }
+    // The runtime's report that a top-level navigation ended.
+    void complete(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    // The runtime's report that one of the view's processes ended.
+    void process_ends(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
     // The runtime's report that a document of `address` starts.
     void load(const std::wstring& address)
     {
@@ -338,6 +388,7 @@ public:
     webshell::ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested;
     std::vector<std::wstring> executed; // scripts run with ExecuteScript
     std::vector<webshell::ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> script_runs;
+    webshell::ComPtr<ICoreWebView2SourceChangedEventHandler> source_changed;
     int reloads = 0;
     std::vector<std::wstring> shown_html;
     std::wstring source = L"https://panel.kelva.io/app";
@@ -351,10 +402,25 @@ private:
     }
 };
 
+inline void FakeWebView::complete(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status)
+{
+    FakeNavigationCompletedArgs args;
+    args.success = success;
+    args.status = status;
+    navigation_completes(&args);
+}
+
+inline void FakeWebView::process_ends(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+{
+    FakeProcessFailedArgs args;
+    args.kind = kind;
+    if (process_failed) process_failed->Invoke(this, &args);
+}
+
 inline HRESULT STDMETHODCALLTYPE FakeController::get_CoreWebView2(ICoreWebView2** value)
 {
     *value = webview;
-    return webview != nullptr ? S_OK : E_NOINTERFACE;
+    return webview != nullptr ? S_OK : E_FAIL;
 }
 
 } // namespace kelva::test

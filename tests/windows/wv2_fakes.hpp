@@ -117,8 +117,9 @@ public:
 class FakeEnvironment final : public ICoreWebView2Environment {
 public:
     KELVA_FAKE_IUNKNOWN(ICoreWebView2Environment)
-    // Answered with `controller_result` (and `controller`) once the thread's
-    // messages run, as the runtime answers; only where a test sets it.
+    // Answered with `controller_result` once the thread's messages run, as the
+    // runtime answers, with the next of `controllers` (none when they ran out);
+    // only where a test sets it.
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
     {
@@ -130,7 +131,9 @@ public:
             KillTimer(nullptr, timer);
             if (answering == nullptr || !answering->controller_asked) return;
             auto handler = std::move(answering->controller_asked);
-            handler->Invoke(*answering->controller_result, answering->controller);
+            const std::size_t next = static_cast<std::size_t>(answering->controllers_asked) - 1;
+            auto& controllers = answering->controllers;
+            handler->Invoke(*answering->controller_result, next < controllers.size() ? controllers[next] : nullptr);
         });
         return S_OK;
     }
@@ -154,7 +157,7 @@ public:
 
     std::vector<std::unique_ptr<FakeResponse>> responses;
     std::optional<HRESULT> controller_result;
-    ICoreWebView2Controller* controller = nullptr;
+    std::vector<ICoreWebView2Controller*> controllers;
     int controllers_asked = 0;
     webshell::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controller_asked;
     static inline FakeEnvironment* answering = nullptr;

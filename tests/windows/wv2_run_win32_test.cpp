@@ -7,13 +7,13 @@
 #include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
 
-#include "webshell/wide_text_win32.hpp"
-
 #include "webshell/builder.hpp"
+#include "webshell/wide_text_win32.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -79,6 +79,116 @@ TEST(BindingRun, AViewOrEnvironmentTheRuntimeRefusesEndsTheRunWithItsCode)
             EXPECT_EQ(environment.controllers_asked, 1);
         }
     }
+}
+
+// Runs `step` every 10 ms on the loop of run(), until it says done.
+struct Driver {
+    static inline std::function<bool()> step;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (step && step()) {
+            KillTimer(nullptr, timer);
+            step = nullptr;
+        }
+    }
+};
+
+// The runtime's browser process ending kills every view of its environment.
+// The window gets a new environment and controller, the page API and the
+// bridge before the first navigation, and the address its user was on; the
+// old controller is closed and let go; the report of another dead view is
+// the same end, not another. The third end within a minute gives the error
+// page, and when no environment can be made the run ends with the
+// platform's failure.
+TEST(BindingRun, ABrowserThatEndsIsMadeAgainInTheSameWindow)
+{
+    const StandIn give = stand_in();
+    ASSERT_NE(give, nullptr) << "the stand-in loader is not beside the test program";
+    constexpr std::size_t made = 4;
+    kelva::test::FakeEnvironment environments[made];
+    kelva::test::FakeController controllers[made];
+    kelva::test::FakeWebView views[made];
+    for (std::size_t i = 0; i < made; ++i) {
+        controllers[i].webview = &views[i];
+        environments[i].controller_result = S_OK;
+        environments[i].controllers = {&controllers[i]};
+    }
+    give(&environments[0], S_OK);
+    const std::wstring reports = L"https://panel.kelva.io/app/reports";
+    const auto registered = [&](std::size_t i) { return !views[i].scripts.empty(); };
+    const auto finish_scripts = [&](std::size_t i) {
+        for (std::size_t n = 0; n < views[i].scripts.size(); ++n) views[i].finish_script(n, S_OK);
+    };
+    std::size_t round = 0;
+    std::vector<std::string> problems;
+    const auto check = [&](bool fine, const std::string& what) {
+        if (!fine) problems.push_back("round " + std::to_string(round) + ": " + what);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    webshell::App* running = nullptr;
+    Driver::step = [&] {
+        if (std::chrono::steady_clock::now() > deadline) {
+            check(false, "timed out");
+            running->exit(99);
+            return true;
+        }
+        if (round >= made || !registered(round)) return false;
+        const std::size_t i = round;
+        check(views[i].navigations.empty() && views[i].shown_html.empty(), "a document before the scripts");
+        check(views[i].scripts.size() == views[0].scripts.size() && views[i].scripts[0] == views[0].scripts[0],
+              "the page API and the bridge not registered again");
+        finish_scripts(i);
+        check(views[i].scripts_done_at_navigation == views[i].scripts.size() || i == 3, "navigated too early");
+        if (i > 0) {
+            check(controllers[i - 1].closed == 1, "the dead controller was not closed");
+            check(controllers[i - 1].held == 0, "the dead controller is still held");
+            check(environments[i].controllers_asked == 1, "no controller from the new environment");
+        }
+        if (i < 3) {
+            const std::wstring expected = i == 0 ? L"https://panel.kelva.io/app" : reports;
+            check(views[i].navigations == std::vector<std::wstring>{expected}, "not back at the user's address");
+            views[i].change_source(reports);
+            views[i].complete(TRUE);
+            // The keys on the new controller.
+            kelva::test::FakeKeyArgs f5;
+            check(controllers[i].key_pressed != nullptr, "no keys on the controller");
+            if (controllers[i].key_pressed) controllers[i].key_pressed->Invoke(&controllers[i], &f5);
+            check(views[i].reloads == 1, "F5 did not reload");
+            give(&environments[i + 1], S_OK);
+        } else {
+            check(views[i].navigations.empty(), "the third end within a minute loaded the page again");
+            const std::string page = views[i].shown_html.empty() ? "" : webshell::narrow(views[i].shown_html[0]);
+            check(page.find("data-kind=\"crashed\"") != std::string::npos, "no error page for the crash");
+            check(page.find("https://panel.kelva.io/app/reports") != std::string::npos, "the error page lost the address");
+            give(nullptr, E_ACCESSDENIED);
+        }
+        views[i].process_ends(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+        // Every view of the browser reports its end; the earlier ones are closed already.
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+            views[earlier].process_ends(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+        ++round;
+        return round == made;
+    };
+    webshell::Builder builder;
+    builder.setup([&](webshell::App& app) -> std::expected<void, std::string> {
+        running = &app;
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
+        options.top_frame_scripts = {"bridge();"};
+        SetTimer(nullptr, 0, 10, &Driver::tick);
+        return app.create_window(options);
+    });
+    const auto ran = builder.run(kelva::generated::app_context());
+    Driver::step = nullptr;
+    give(nullptr, E_FAIL);
+    kelva::test::FakeEnvironment::answering = nullptr;
+    EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+    EXPECT_EQ(round, made);
+    for (std::size_t i = 0; i < made; ++i) EXPECT_EQ(environments[i].controllers_asked, 1) << i;
+    ASSERT_FALSE(ran) << "ended as a success with " << *ran;
+    EXPECT_EQ(ran.error().code, webshell::ErrorCode::platform_failure);
+    EXPECT_NE(ran.error().message.find("environment: 0x80070005"), std::string::npos) << ran.error().message;
 }
 
 // A start while the program's instance is held elsewhere (here by this
@@ -164,7 +274,7 @@ TEST(BindingRun, ASecondStartBringsTheRunningWindowBack)
     controller.webview = &webview;
     kelva::test::FakeEnvironment environment;
     environment.controller_result = S_OK;
-    environment.controller = &controller;
+    environment.controllers = {&controller};
     give(&environment, S_OK);
 
     struct Round {
@@ -233,7 +343,7 @@ TEST(BindingRun, AnExitIsNeverHeldByTheUsersCloseWaitingForThePage)
     controller.webview = &webview;
     kelva::test::FakeEnvironment environment;
     environment.controller_result = S_OK;
-    environment.controller = &controller;
+    environment.controllers = {&controller};
     give(&environment, S_OK);
 
     static struct {

@@ -3,6 +3,8 @@
 
 #include "gtk/wkg_error_page.hpp"
 
+#include "core/page_retries.hpp"
+
 #include "glib/glib_owned.hpp"
 #include "glib/glib_signal.hpp"
 
@@ -23,13 +25,7 @@ struct Recovery {
     std::string product_name;
     std::span<const PageWords> words; // the application context's
     std::string background;
-    std::optional<ErrorPage> shown;
-    // Commits of our own error pages, told apart from the pages' own.
-    unsigned pending_error_commits = 0;
-    // A retry asked for while an error page is on its way: the engine would drop
-    // its load, and that error page would stay without a timer.
-    bool retry_once_shown = false;
-    unsigned attempts = 0;
+    PageRetries retries;
     guint timer = 0;
     GNetworkMonitor* monitor = nullptr;
     gulong monitor_handler = 0;
@@ -44,15 +40,11 @@ struct Recovery {
         if (timer) g_source_remove(timer);
         timer = 0;
     }
-    void retry_now()
+    void load(const std::optional<std::string>& address)
     {
-        if (pending_error_commits > 0) {
-            retry_once_shown = true;
-            return;
-        }
-        retry_once_shown = false;
+        if (!address) return;
         cancel_timer();
-        if (shown) webkit_web_view_load_uri(view, shown->address.c_str());
+        webkit_web_view_load_uri(view, address->c_str());
     }
 };
 
@@ -65,22 +57,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event)
 {
     Recovery* recovery = recovery_of(view);
     if (!recovery || event != WEBKIT_LOAD_COMMITTED) return;
-    if (recovery->pending_error_commits > 0) {
-        if (--recovery->pending_error_commits == 0 && recovery->retry_once_shown) recovery->retry_now();
+    if (recovery->retries.error_page_pending()) {
+        recovery->load(recovery->retries.error_page_in());
         return;
     }
     // A document of the page's own is on screen again.
-    recovery->retry_once_shown = false;
     recovery->cancel_timer();
-    recovery->shown.reset();
-    recovery->attempts = 0;
+    recovery->retries.page_back();
 }
 
 void on_network_changed(Recovery* recovery, gboolean available)
 {
-    if (!available || !recovery->shown || !retries_by_itself(recovery->shown->kind)) return;
-    recovery->attempts = 0;
-    recovery->retry_now();
+    if (available) recovery->load(recovery->retries.network_back());
 }
 
 } // namespace
@@ -99,7 +87,7 @@ void track_recovery(WebKitWebView* view, const AppContext& context, std::string 
     glib::connect(view, "load-changed", &on_load_changed);
     // An error page on its way when the page's process ends never commits.
     glib::connect(view, "web-process-terminated", [](WebKitWebView* view, WebKitWebProcessTerminationReason) {
-        if (Recovery* recovery = recovery_of(view)) recovery->pending_error_commits = 0;
+        if (Recovery* recovery = recovery_of(view)) recovery->retries.error_pages_dropped();
     });
 }
 
@@ -109,23 +97,24 @@ void show_error_page(WebKitWebView* view, ErrorPage page)
     if (!recovery) return;
     recovery->cancel_timer();
     const std::string html = error_page_html(page, recovery->product_name, recovery->background, recovery->words);
+    const std::string address = page.address;
+    const auto delay = recovery->retries.error_page_sent(std::move(page));
     // No base address: the page gets an opaque origin, which no access policy admits.
-    ++recovery->pending_error_commits;
-    webkit_web_view_load_alternate_html(view, html.c_str(), page.address.c_str(), nullptr);
-    if (retries_by_itself(page.kind)) {
-        recovery->timer = g_timeout_add_seconds(retry_delay_seconds(recovery->attempts++), [](gpointer data) {
+    webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
+    if (delay) {
+        recovery->timer = g_timeout_add_seconds(*delay, [](gpointer data) {
             auto* recovery = static_cast<Recovery*>(data);
             recovery->timer = 0;
-            recovery->retry_now();
+            recovery->load(recovery->retries.retry());
             return G_SOURCE_REMOVE;
         }, recovery);
     }
-    recovery->shown = std::move(page);
 }
 
 std::string page_address(WebKitWebView* view)
 {
-    if (Recovery* recovery = recovery_of(view); recovery && recovery->shown) return recovery->shown->address;
+    if (Recovery* recovery = recovery_of(view); recovery && recovery->retries.shown())
+        return recovery->retries.shown()->address;
     const char* uri = webkit_web_view_get_uri(view);
     return uri ? uri : "";
 }
@@ -133,13 +122,13 @@ std::string page_address(WebKitWebView* view)
 bool shows_error_page(WebKitWebView* view)
 {
     const Recovery* recovery = recovery_of(view);
-    return recovery && recovery->shown;
+    return recovery && recovery->retries.shown();
 }
 
 void reload_page(WebKitWebView* view, bool bypass_cache)
 {
-    if (Recovery* recovery = recovery_of(view); recovery && recovery->shown) {
-        recovery->retry_now();
+    if (Recovery* recovery = recovery_of(view); recovery && recovery->retries.shown()) {
+        recovery->load(recovery->retries.retry());
         return;
     }
     if (bypass_cache)

@@ -2,8 +2,10 @@
 // The runtime is asked for before anything is made or written, so that a
 // missing runtime leaves nothing behind but the error.
 
+#include "core/load_failure.hpp"
 #include "core/main_queue.hpp"
 #include "core/page_api_source.hpp"
+#include "win32/w32_network_watch.hpp"
 #include "win32/w32_scheme_origins.hpp"
 #include "win32/w32_single_instance.hpp"
 #include "win32/w32_user_data_folder.hpp"
@@ -37,6 +39,16 @@ std::string hresult_text(HRESULT result)
     return text;
 }
 
+Error environment_failure(HRESULT result)
+{
+    return Error{ErrorCode::platform_failure, "the web view's environment: " + hresult_text(result)};
+}
+
+Error view_failure(const std::string& label, HRESULT result)
+{
+    return Error{ErrorCode::platform_failure, "the web view of " + label + " could not be made (" + hresult_text(result) + ")"};
+}
+
 Error missing_runtime(const std::string& why)
 {
     return Error{ErrorCode::web_runtime_missing, "the WebView2 Runtime is not available: " + why};
@@ -56,16 +68,23 @@ struct App::Impl {
 
     struct Window {
         TopWindow* host;
+        ViewPlan plan;
         ComPtr<ICoreWebView2Controller> controller;
+        std::weak_ptr<PageRecovery> recovery;
+
+        void close_view()
+        {
+            if (!controller) return;
+            forget_zoom_of(controller.Get());
+            controller->Close();
+            controller.Reset();
+        }
     };
 
     void forget(const std::string& label)
     {
         if (auto found = windows.find(label); found != windows.end()) {
-            if (found->second.controller) {
-                forget_zoom_of(found->second.controller.Get());
-                found->second.controller->Close();
-            }
+            found->second.close_view();
             windows.erase(found);
         }
         calls.streams.forget_window(label);
@@ -89,11 +108,88 @@ struct App::Impl {
         PostQuitMessage(1);
     }
 
+    // Makes `label`'s web view in the current environment.
+    HRESULT attach(const std::string& label)
+    {
+        Window& window = windows.at(label);
+        ViewPlan plan = window.plan;
+        plan.browser_ended = [this, generation = browser_generation] {
+            // Never inside the runtime's handler; once for all the views it ended.
+            queue.post([this, generation] {
+                if (generation == browser_generation) restart_browser();
+            });
+        };
+        // A view still on its way from an environment that ended has no say.
+        return attach_view(
+            environment.Get(), *window.host, calls, std::move(plan),
+            [this, label, generation = browser_generation](ComPtr<ICoreWebView2Controller> controller,
+                                                           std::weak_ptr<PageRecovery> recovery) {
+                auto found = windows.find(label);
+                if (generation != browser_generation || found == windows.end()) {
+                    forget_zoom_of(controller.Get());
+                    controller->Close();
+                    return;
+                }
+                found->second.controller = std::move(controller);
+                found->second.recovery = std::move(recovery);
+            },
+            [this, label, generation = browser_generation](HRESULT result) {
+                if (generation == browser_generation) fail(view_failure(label, result));
+            });
+    }
+
+    // The runtime's browser process ended: every view of its environment is
+    // dead. A new environment and controllers take the windows back to the
+    // addresses their users were on; when it keeps ending, to the error page.
+    void restart_browser()
+    {
+        ++browser_generation;
+        if (windows.empty()) return;
+        const bool reopen = browser_ends.record(CrashHistory::Clock::now());
+        for (auto& [label, window] : windows) {
+            const auto recovery = window.recovery.lock();
+            const std::string address = recovery ? recovery->page_address() : narrow(window.plan.first_address);
+            window.close_view();
+            calls.streams.forget_window(label);
+            window.plan.first_address = wide(address);
+            window.plan.first_error_page.reset();
+            if (!reopen) window.plan.first_error_page = ErrorPage{LoadFailure::crashed, address, {}, {}};
+        }
+        environment.Reset();
+        const HRESULT asked = make_environment(
+            EnvironmentCreated::make([this](HRESULT result, ICoreWebView2Environment* made) {
+                reattach(FAILED(result) ? result : made == nullptr ? E_FAIL : S_OK, made);
+                return S_OK;
+            }).Get());
+        if (FAILED(asked)) fail(environment_failure(asked));
+    }
+
+    // Every window's view again in the environment made for them, or the end.
+    void reattach(HRESULT result, ICoreWebView2Environment* made)
+    {
+        if (FAILED(result)) return fail(environment_failure(result));
+        environment = made;
+        std::vector<std::string> labels;
+        for (const auto& [label, window] : windows) labels.push_back(label);
+        for (const auto& label : labels)
+            if (const HRESULT attached = attach(label); FAILED(attached)) return fail(view_failure(label, attached));
+    }
+
+    void network_back()
+    {
+        for (auto& [label, window] : windows)
+            if (auto recovery = window.recovery.lock()) recovery->network_back();
+    }
+
     const AppContext& context;
     DWORD ui_thread = GetCurrentThreadId();
     MainQueue queue;
     ManagedState state;
     ComPtr<ICoreWebView2Environment> environment;
+    std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> make_environment;
+    CrashHistory browser_ends;
+    unsigned browser_generation = 0; // a browser end reported for an earlier environment is void
+    std::unique_ptr<NetworkWatch> network;
     std::string page_api;
     std::map<std::string, Window> windows;
     std::optional<int> exit_code;
@@ -130,21 +226,11 @@ std::expected<void, std::string> App::create_window(const WindowOptions& options
     const std::string label = options.label;
     TopWindow* host = TopWindow::create(options, [&impl, label] { impl.forget(label); });
     if (host == nullptr) return std::unexpected("the system refused the window " + label);
-    impl.windows.emplace(label, Impl::Window{host, nullptr});
+    impl.windows.emplace(label, Impl::Window{host, plan_view(impl.context, options, impl.page_api), nullptr, {}});
     host->show();
-    const HRESULT started = attach_view(
-        impl.environment.Get(), *host, impl.calls, plan_view(impl.context, options, impl.page_api),
-        [&impl, label](ComPtr<ICoreWebView2Controller> controller) {
-            if (auto found = impl.windows.find(label); found != impl.windows.end())
-                found->second.controller = std::move(controller);
-        },
-        [&impl, label](HRESULT result) {
-            impl.fail(Error{ErrorCode::platform_failure,
-                            "the web view of " + label + " could not be made (" + hresult_text(result) + ")"});
-        });
-    if (FAILED(started)) {
+    if (const HRESULT started = impl.attach(label); FAILED(started)) {
         host->destroy();
-        return std::unexpected("the web view of " + label + " could not be made (" + hresult_text(started) + ")");
+        return std::unexpected(view_failure(label, started).message);
     }
     return {};
 }
@@ -184,9 +270,12 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     App::Impl& state = *app.impl_;
     running = &state;
 
+    state.make_environment = [loader = *loader, folder = *folder, options](
+                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+        return loader.create_environment(nullptr, folder.c_str(), options.Get(), done);
+    };
     std::optional<HRESULT> created;
-    const HRESULT asked = loader->create_environment(
-        nullptr, folder->c_str(), options.Get(),
+    const HRESULT asked = state.make_environment(
         EnvironmentCreated::make([&](HRESULT result, ICoreWebView2Environment* environment) {
             created = FAILED(result) || environment == nullptr ? (FAILED(result) ? result : E_FAIL) : S_OK;
             if (environment != nullptr) state.environment = environment;
@@ -201,8 +290,10 @@ std::expected<int, Error> Builder::run(const AppContext& context)
     const HRESULT outcome = FAILED(asked) ? asked : created.value_or(E_ABORT);
     if (FAILED(outcome)) {
         if (runtime_absent(outcome)) return std::unexpected(missing_runtime(hresult_text(outcome)));
-        return std::unexpected(Error{ErrorCode::platform_failure, "the web view's environment: " + hresult_text(outcome)});
+        return std::unexpected(environment_failure(outcome));
     }
+    // Without the system's network list manager, the error page's timed retries remain.
+    state.network = NetworkWatch::start(network_list_manager().Get(), state.queue, [&state] { state.network_back(); });
 
     if (setup_) {
         if (auto done = setup_(app); !done) return std::unexpected(Error{ErrorCode::setup_failed, done.error()});

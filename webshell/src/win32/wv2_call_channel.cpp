@@ -55,8 +55,7 @@ std::string read_body(ICoreWebView2WebResourceRequest* request)
 HRESULT respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
                 const std::string& origin, const std::string& body, const std::string& content_type)
 {
-    ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
+    const ComPtr<IStream> stream = adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
     if (!stream) return E_OUTOFMEMORY;
     std::string headers;
     for (const auto& [name, value] : call_reply_headers(origin, content_type)) {

@@ -20,6 +20,17 @@ namespace webshell {
 
 using Microsoft::WRL::ComPtr;
 
+// Takes over the one reference of a new object (or of an out-pointer's
+// result): mingw's ComPtr::Attach adds a reference, the SDK's does not, so
+// Attach would leak the object with everything it holds.
+template <class T>
+ComPtr<T> adopt(T* made)
+{
+    ComPtr<T> owner;
+    *owner.ReleaseAndGetAddressOf() = made;
+    return owner;
+}
+
 // A copy of `text` in memory from CoTaskMemAlloc, as a caller of a COM getter frees it.
 inline LPWSTR com_string(const std::wstring& text)
 {
@@ -46,9 +57,7 @@ public:
 
     static ComPtr<Interface> make(Function function)
     {
-        ComPtr<Interface> handler;
-        handler.Attach(new Callback(std::move(function)));
-        return handler;
+        return adopt<Interface>(new Callback(std::move(function)));
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override

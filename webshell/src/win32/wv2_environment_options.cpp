@@ -207,14 +207,10 @@ ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::vector<Sch
 {
     std::vector<ComPtr<ICoreWebView2CustomSchemeRegistration>> registrations;
     for (auto& scheme : schemes) {
-        ComPtr<ICoreWebView2CustomSchemeRegistration> registration;
-        registration.Attach(new CustomScheme(std::move(scheme)));
-        registrations.push_back(std::move(registration));
+        registrations.push_back(adopt<ICoreWebView2CustomSchemeRegistration>(new CustomScheme(std::move(scheme))));
     }
-    ComPtr<ICoreWebView2EnvironmentOptions> options;
-    options.Attach(static_cast<ICoreWebView2EnvironmentOptions*>(
+    return adopt(static_cast<ICoreWebView2EnvironmentOptions*>(
         new EnvironmentOptions(std::move(registrations), std::move(target_version))));
-    return options;
 }
 
 } // namespace webshell

@@ -1,5 +1,7 @@
 #include "win32/wv2_page_recovery.hpp"
 
+#include "core/page_retries.hpp"
+
 #include "webshell/wide_text_win32.hpp"
 #include "win32/w32_ui_timer.hpp"
 #include "win32/wv2_com.hpp"
@@ -11,6 +13,8 @@ namespace {
 
 using ProcessFailed = Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
                                ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+using SourceChanged = Callback<ICoreWebView2SourceChangedEventHandler, IID_ICoreWebView2SourceChangedEventHandler,
+                               ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*>;
 using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandler,
                                      IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                                      ICoreWebView2NavigationCompletedEventArgs*>;
@@ -53,36 +57,52 @@ std::string source_of(ICoreWebView2* webview)
     return narrow(take_com_string(uri));
 }
 
-struct Recovery : std::enable_shared_from_this<Recovery> {
+struct Recovery final : PageRecovery, std::enable_shared_from_this<Recovery> {
     ICoreWebView2* webview = nullptr; // lives as long as its handlers, which hold this
-    std::string product_name;
-    std::string background;
-    std::span<const PageWords> words;
+    ErrorPageLook look;
+    std::function<void()> browser_ended;
     CrashHistory crashes;
-    // Our own error page's navigation completes too: it is not the page's.
-    bool showing_error_page = false;
-    // Automatic retries of the page an error page stands for, at growing intervals.
-    unsigned attempts = 0;
+    PageRetries retries;
+    std::string address; // the page's own, as last seen
     unsigned retry_round = 0; // a retry timer of an earlier round is void
-    std::string retry_address;
 
-    void show(const ErrorPage& page)
+    void show(const ErrorPage& page) override
     {
-        showing_error_page = true;
-        webview->NavigateToString(wide(error_page_html(page, product_name, background, words)).c_str());
         const unsigned round = ++retry_round;
-        if (!retries_by_itself(page.kind)) return;
-        retry_address = page.address;
-        run_later(retry_delay_seconds(attempts++) * 1000, [weak = weak_from_this(), round] {
-            if (auto held = weak.lock(); held && held->retry_round == round)
-                held->webview->Navigate(wide(held->retry_address).c_str());
+        const auto delay = retries.error_page_sent(page);
+        webview->NavigateToString(wide(error_page_html(page, look.product_name, look.background, look.words)).c_str());
+        if (!delay) return;
+        run_later(*delay * 1000, [weak = weak_from_this(), round] {
+            if (auto held = weak.lock(); held && held->retry_round == round) held->load(held->retries.retry());
         });
     }
+    void load(const std::optional<std::string>& again)
+    {
+        if (!again) return;
+        ++retry_round;
+        webview->Navigate(wide(*again).c_str());
+    }
+    HRESULT reload() override
+    {
+        if (!retries.shown()) return webview->Reload();
+        load(retries.retry());
+        return S_OK;
+    }
+    void network_back() override { load(retries.network_back()); }
+    std::string page_address() const override { return retries.shown() ? retries.shown()->address : address; }
+
+    // Where the page is now, unless our error page stands for it.
+    void seen(ICoreWebView2* view)
+    {
+        if (retries.shown()) return;
+        if (std::string now = source_of(view); !now.empty()) address = std::move(now);
+    }
     // A document of the page's own is on screen again.
-    void recovered()
+    void recovered(ICoreWebView2* view)
     {
         ++retry_round;
-        attempts = 0;
+        retries.page_back();
+        seen(view);
     }
 };
 
@@ -97,33 +117,51 @@ std::optional<ErrorPage> failed_navigation_page(COREWEBVIEW2_WEB_ERROR_STATUS st
     return page;
 }
 
-HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::string background,
-                      std::span<const PageWords> words)
+std::expected<std::shared_ptr<PageRecovery>, HRESULT> recover_pages(ICoreWebView2* webview, ErrorPageLook look,
+                                                                    std::string address,
+                                                                    std::function<void()> browser_ended)
 {
     auto recovery = std::make_shared<Recovery>();
     recovery->webview = webview;
-    recovery->product_name = std::move(product_name);
-    recovery->background = std::move(background);
-    recovery->words = words;
+    recovery->look = std::move(look);
+    recovery->address = std::move(address);
+    recovery->browser_ended = std::move(browser_ended);
     EventRegistrationToken token;
     HRESULT added = webview->add_ProcessFailed(
-        ProcessFailed::make([recovery](ICoreWebView2* view, ICoreWebView2ProcessFailedEventArgs* args) {
+        ProcessFailed::make([recovery](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-            if (FAILED(args->get_ProcessFailedKind(&kind)) || kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+            if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                if (recovery->browser_ended) recovery->browser_ended();
                 return S_OK;
-            if (recovery->crashes.record(CrashHistory::Clock::now())) return view->Reload();
-            recovery->show(ErrorPage{LoadFailure::crashed, source_of(view), {}, {}});
+            }
+            if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+            // An error page on its way when the page's process ends never comes in.
+            recovery->retries.error_pages_dropped();
+            if (recovery->crashes.record(CrashHistory::Clock::now())) return recovery->reload();
+            recovery->show(ErrorPage{LoadFailure::crashed, recovery->page_address(), {}, {}});
             return S_OK;
         }).Get(),
         &token);
-    if (FAILED(added)) return added;
-    return webview->add_NavigationCompleted(
+    if (FAILED(added)) return std::unexpected(added);
+    added = webview->add_SourceChanged(
+        SourceChanged::make([recovery](ICoreWebView2* view, ICoreWebView2SourceChangedEventArgs*) {
+            recovery->seen(view);
+            return S_OK;
+        }).Get(),
+        &token);
+    if (FAILED(added)) return std::unexpected(added);
+    added = webview->add_NavigationCompleted(
         NavigationCompleted::make([recovery](ICoreWebView2* view, ICoreWebView2NavigationCompletedEventArgs* args) {
             BOOL success = FALSE;
             args->get_IsSuccess(&success);
-            if (std::exchange(recovery->showing_error_page, false)) return S_OK;
+            // Our own error page's navigation completes too: it is not the page's.
+            if (recovery->retries.error_page_pending()) {
+                recovery->load(recovery->retries.error_page_in());
+                return S_OK;
+            }
             if (success) {
-                recovery->recovered();
+                recovery->recovered(view);
                 return S_OK;
             }
             COREWEBVIEW2_WEB_ERROR_STATUS status{};
@@ -132,6 +170,8 @@ HRESULT recover_pages(ICoreWebView2* webview, std::string product_name, std::str
             return S_OK;
         }).Get(),
         &token);
+    if (FAILED(added)) return std::unexpected(added);
+    return recovery;
 }
 
 } // namespace webshell

@@ -72,8 +72,7 @@ HRESULT serve_asset(const AppContext& context, ICoreWebView2Environment* environ
     path = path.substr(0, path.find_first_of("?#"));
     for (const Asset& asset : context.assets) {
         if (asset.path != path) continue;
-        ComPtr<IStream> stream;
-        stream.Attach(SHCreateMemStream(asset.bytes.data(), static_cast<UINT>(asset.bytes.size())));
+        const ComPtr<IStream> stream = adopt(SHCreateMemStream(asset.bytes.data(), static_cast<UINT>(asset.bytes.size())));
         const std::wstring headers = L"Content-Type: " + wide(asset.mime_type) +
                                      L"\r\nContent-Security-Policy: frame-ancestors 'none'\r\nX-Frame-Options: DENY";
         ComPtr<ICoreWebView2WebResourceResponse> response;
@@ -91,7 +90,10 @@ bool has_scheme(const std::string& uri, std::string_view scheme)
     return uri.size() > scheme.size() && uri[scheme.size()] == ':' && uri.starts_with(scheme);
 }
 
-HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2AcceleratorKeyPressedEventArgs* args)
+} // namespace
+
+HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2AcceleratorKeyPressedEventArgs* args,
+                        PageRecovery& recovery)
 {
     COREWEBVIEW2_KEY_EVENT_KIND kind{};
     UINT key = 0;
@@ -105,7 +107,7 @@ HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2Accele
     double zoom = default_zoom;
     controller->get_ZoomFactor(&zoom);
     switch (action) {
-    case BrowserKey::reload: return webview->Reload();
+    case BrowserKey::reload: return recovery.reload();
     case BrowserKey::back: return webview->GoBack();
     case BrowserKey::forward: return webview->GoForward();
     case BrowserKey::zoom_in: return controller->put_ZoomFactor(zoom_in(zoom));
@@ -115,8 +117,6 @@ HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2Accele
     }
     return S_OK;
 }
-
-} // namespace
 
 HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStartingEventArgs* args, bool top_frame)
 {
@@ -145,8 +145,10 @@ ViewPlan plan_view(const AppContext& context, const WindowOptions& options, cons
     return plan;
 }
 
-HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment, CallChannel& calls,
-                   const ViewPlan& plan, std::function<void(HRESULT)> failed)
+std::expected<std::shared_ptr<PageRecovery>, HRESULT> start_view(ICoreWebView2* webview,
+                                                                 ICoreWebView2Environment* environment,
+                                                                 CallChannel& calls, const ViewPlan& plan,
+                                                                 std::function<void(HRESULT)> failed)
 {
     const AppContext& context = calls.context;
     ComPtr<ICoreWebView2Settings> settings;
@@ -166,12 +168,12 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
     // Requests from every frame, workers included: the base filter misses iframes.
     ComPtr<ICoreWebView2_22> webview22;
     if (FAILED(webview->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(webview22.GetAddressOf()))))
-        return E_NOINTERFACE;
+        return std::unexpected(E_NOINTERFACE);
     for (std::string_view scheme : {context.page_names.call_scheme, context.page_names.asset_scheme}) {
         const std::wstring filter = wide(scheme) + L"://*";
         const HRESULT added = webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
             filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
-        if (FAILED(added)) return added;
+        if (FAILED(added)) return std::unexpected(added);
     }
     ComPtr<ICoreWebView2Environment> held_environment(environment);
     EventRegistrationToken token;
@@ -229,7 +231,7 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
 
     ComPtr<ICoreWebView2_4> webview4;
     if (FAILED(webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.GetAddressOf()))))
-        return E_NOINTERFACE;
+        return std::unexpected(E_NOINTERFACE);
     webview4->add_DownloadStarting(
         DownloadStarting::make([rules = DownloadRules{context, calls.main_queue, plan.window_label, plan.owner,
                                                       plan.choose_save, plan.notify_download}](
@@ -238,19 +240,26 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
         }).Get(),
         &token);
 
-    if (const HRESULT recovering = recover_pages(webview, std::string(context.identity.name), plan.background_text,
-                                                   context.page_words);
-        FAILED(recovering))
-        return recovering;
+    auto recovery = recover_pages(webview,
+                                  {std::string(context.identity.name), plan.background_text, context.page_words},
+                                  narrow(plan.first_address), plan.browser_ended);
+    if (!recovery) return recovery;
 
     // The first navigation waits for every registration: scripts added later
     // would miss the first document.
     ComPtr<ICoreWebView2> held_view(webview);
     auto pending = std::make_shared<std::size_t>(plan.scripts.size());
-    auto navigate = [held_view, address = plan.first_address] { held_view->Navigate(address.c_str()); };
+    auto navigate = [held_view, address = plan.first_address, error_page = plan.first_error_page,
+                     weak = std::weak_ptr<PageRecovery>(*recovery)] {
+        if (!error_page) {
+            held_view->Navigate(address.c_str());
+            return;
+        }
+        if (auto held = weak.lock()) held->show(*error_page);
+    };
     if (plan.scripts.empty()) {
         navigate();
-        return S_OK;
+        return recovery;
     }
     auto failed_once = std::make_shared<std::function<void(HRESULT)>>(std::move(failed));
     for (const auto& script : plan.scripts) {
@@ -263,13 +272,14 @@ HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment
                                 if (--*pending == 0 && *failed_once) navigate();
                                 return S_OK;
                             }).Get());
-        if (FAILED(added)) return added;
+        if (FAILED(added)) return std::unexpected(added);
     }
-    return S_OK;
+    return recovery;
 }
 
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
-                    std::function<void(ComPtr<ICoreWebView2Controller>)> attached, std::function<void(HRESULT)> failed)
+                    std::function<void(ComPtr<ICoreWebView2Controller>, std::weak_ptr<PageRecovery>)> attached,
+                    std::function<void(HRESULT)> failed)
 {
     ComPtr<ICoreWebView2Environment> held_environment(environment);
     HWND handle = window.handle();
@@ -295,22 +305,30 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     GetClientRect(handle, &client);
                     controller->put_Bounds(client);
                     window.on_resized([controller](RECT area) { controller->put_Bounds(area); });
-                    EventRegistrationToken token;
-                    controller->add_AcceleratorKeyPressed(AcceleratorKeyPressed::make(&run_browser_key).Get(), &token);
                     ComPtr<ICoreWebView2> webview;
                     const HRESULT got = controller->get_CoreWebView2(&webview);
-                    if (SUCCEEDED(got))
-                        keep_zoom_by_origin(controller.Get(), webview.Get(),
-                                            std::string(calls.context.identity.identifier));
-                    HRESULT started = SUCCEEDED(got) ? start_view(webview.Get(), held_environment.Get(), calls,
-                                                                  plan, failed)
-                                                     : got;
-                    if (SUCCEEDED(started)) started = ask_page_before_closing(window, webview.Get());
-                    if (FAILED(started)) {
-                        failed(started);
+                    if (FAILED(got)) {
+                        failed(got);
                         return S_OK;
                     }
-                    attached(std::move(controller));
+                    keep_zoom_by_origin(controller.Get(), webview.Get(), std::string(calls.context.identity.identifier));
+                    auto recovery = start_view(webview.Get(), held_environment.Get(), calls, plan, failed);
+                    if (!recovery) {
+                        failed(recovery.error());
+                        return S_OK;
+                    }
+                    if (const HRESULT closing = ask_page_before_closing(window, webview.Get()); FAILED(closing)) {
+                        failed(closing);
+                        return S_OK;
+                    }
+                    EventRegistrationToken token;
+                    controller->add_AcceleratorKeyPressed(
+                        AcceleratorKeyPressed::make([recovery = *recovery](ICoreWebView2Controller* sender,
+                                                                            ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                            return run_browser_key(sender, args, *recovery);
+                        }).Get(),
+                        &token);
+                    attached(std::move(controller), *recovery);
                     return S_OK;
                 }).Get());
 }

@@ -8,10 +8,14 @@
 #include "win32/wv2_com.hpp"
 #include "win32/wv2_downloads.hpp"
 #include "win32/wv2_links.hpp"
+#include "win32/wv2_page_recovery.hpp"
 
 #include "webshell/window_options.hpp"
 
+#include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace webshell {
@@ -27,6 +31,10 @@ struct ViewPlan {
     SaveChooser choose_save = ask_where_to_save;
     DownloadNotifier notify_download = show_download_notice;
     HWND owner = nullptr; // the window the save dialog belongs to and window.* reads
+    // Runs when the runtime's browser process ends under this view.
+    std::function<void()> browser_ended;
+    // Shown instead of the first address: the browser kept ending.
+    std::optional<ErrorPage> first_error_page;
 };
 
 // The window's plan: its first address (assets under the asset scheme), the
@@ -42,14 +50,21 @@ HRESULT guard_navigation(const PageNames& names, ICoreWebView2NavigationStarting
 
 // Sets `webview` up by `plan` and navigates once every script was registered
 // (their completions awaited). `failed` runs when a registration fails.
-HRESULT start_view(ICoreWebView2* webview, ICoreWebView2Environment* environment, CallChannel& calls,
-                   const ViewPlan& plan, std::function<void(HRESULT)> failed);
+std::expected<std::shared_ptr<PageRecovery>, HRESULT> start_view(ICoreWebView2* webview,
+                                                                 ICoreWebView2Environment* environment,
+                                                                 CallChannel& calls, const ViewPlan& plan,
+                                                                 std::function<void(HRESULT)> failed);
+
+// The browser keys on the controller: F5 and Ctrl+R through `recovery`.
+HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2AcceleratorKeyPressedEventArgs* args,
+                        PageRecovery& recovery);
 
 // Creates the controller in `window`, following its size, and starts its view;
 // from then on the user's close of the window asks the page first.
 // `failed` runs when the view cannot be made or started; nothing when the
 // window was closed before the view came.
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
-                    std::function<void(ComPtr<ICoreWebView2Controller>)> attached, std::function<void(HRESULT)> failed);
+                    std::function<void(ComPtr<ICoreWebView2Controller>, std::weak_ptr<PageRecovery>)> attached,
+                    std::function<void(HRESULT)> failed);
 
 } // namespace webshell
