@@ -34,7 +34,9 @@ struct Closing : std::enable_shared_from_this<Closing> {
     enum class Phase { open, asking, leaving };
 
     HWND window = nullptr;
-    ICoreWebView2* webview = nullptr; // lives as long as its handlers, which hold this
+    // Held: the window's close may come after the view's process ended and
+    // the view was let go, before a new one takes the window over.
+    ComPtr<ICoreWebView2> webview;
     std::wstring address = closing_address();
     Phase phase = Phase::open;
     std::chrono::steady_clock::time_point asked_at;
