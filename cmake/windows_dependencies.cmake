@@ -9,10 +9,7 @@ file(COPY ${KELVA_NLOHMANN_INCLUDE}/nlohmann DESTINATION ${kelva_json_headers})
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${kelva_json_headers})
 
-# Self-contained programs: only system DLLs are imported.
-add_link_options(-static)
-# UTF-16 system calls everywhere; Windows 10 is the oldest system served.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+include(${PROJECT_SOURCE_DIR}/webshell/cmake/windows_build.cmake)
 
 set(KELVA_HOST_GENERATOR "" CACHE FILEPATH "kelva_generate_context built for the build machine")
 if(KELVA_HOST_GENERATOR)

@@ -913,6 +913,74 @@ TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
     }
 }
 
+// A pause, or an interruption the runtime can resume (some it resumes by
+// itself), is no end: the partial file stays and the user is not told of a
+// failure; a later cancel or a failure for good removes it and is told.
+TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
+{
+    ASSERT_EQ(start(), S_OK);
+    kelva::test::ScratchDirectory folder;
+    const auto chosen = folder.path() / L"report.txt";
+    struct Step {
+        COREWEBVIEW2_DOWNLOAD_STATE state;
+        COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason;
+        BOOL can_resume;
+        bool partial_kept; // after this step
+    };
+    constexpr auto interrupted = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+    constexpr auto running = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    constexpr auto completed = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+    constexpr auto none = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    constexpr auto paused = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED;
+    constexpr auto network = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* at_chosen;
+        const char* failure; // the notice's reason, "" for no notice
+    } cases[] = {
+        {"paused (whatever CanResume says), resumed, completed",
+         {{interrupted, paused, FALSE, true}, {running, none, FALSE, true}, {completed, none, FALSE, false}},
+         "fresh", ""},
+        {"a network failure the runtime can resume, resumed, completed",
+         {{interrupted, network, TRUE, true}, {running, none, FALSE, true}, {completed, none, FALSE, false}},
+         "fresh", ""},
+        {"paused, then cancelled",
+         {{interrupted, paused, TRUE, true},
+          {interrupted, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED, FALSE, false}},
+         "", "The download was stopped"},
+        {"a network failure for good", {{interrupted, network, FALSE, false}}, "", "The network failed"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+        notices.clear();
+        save_choice = webshell::SaveChoice{chosen.wstring(), false};
+        kelva::test::FakeDownloadStartingArgs args;
+        args.result_path = L"C:\\users\\me\\Downloads\\report.txt";
+        webview.download_starting->Invoke(&webview, &args);
+        ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
+        const std::filesystem::path partial(args.result_path);
+        write_file(partial, "fresh");
+        for (const Step& step : each.steps) {
+            args.download.reason = step.reason;
+            args.download.can_resume = step.can_resume;
+            args.download.change(step.state);
+            EXPECT_EQ(std::filesystem::exists(partial), step.partial_kept) << "after state " << step.state;
+        }
+        EXPECT_EQ(file_text(chosen), each.at_chosen);
+        bool passed = false;
+        queue.post([&] { passed = true; });
+        ASSERT_TRUE(pump_until([&] { return passed; }));
+        const std::string told = std::string(context().identity.name) + "|error|" +
+                                 webshell::dialog_text(webshell::dialog_words_of(context()).not_downloaded,
+                                                       "report.txt") +
+                                 "|" + each.failure;
+        EXPECT_EQ(notices, *each.failure ? std::vector<std::string>{told} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(ViewStart, DeclinedSaveDialogCancelsTheDownload)
 {
     ASSERT_EQ(start(), S_OK);

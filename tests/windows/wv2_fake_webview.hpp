@@ -83,6 +83,7 @@ public:
     {
         return (*value = reason), S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* value) override { return (*value = can_resume), S_OK; }
     // The runtime's report of a new state.
     void change(COREWEBVIEW2_DOWNLOAD_STATE to)
     {
@@ -91,6 +92,7 @@ public:
     }
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    BOOL can_resume = FALSE;
     webshell::ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;
 };
 
@@ -264,6 +266,7 @@ public:
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                      EventRegistrationToken*) override
     {
+        navigation_starting_all.push_back(handler);
         return keep(navigation_starting, handler);
     }
     HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -290,7 +293,28 @@ public:
     HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                       EventRegistrationToken*) override
     {
+        navigation_completed_all.push_back(handler);
         return keep(navigation_completed, handler);
+    }
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                       EventRegistrationToken*) override
+    {
+        return keep(window_close_requested, handler);
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override
+    {
+        executed.emplace_back(script);
+        script_runs.push_back(handler);
+        return S_OK;
+    }
+    // The runtime's reports of a top-level navigation, to every handler as the runtime gives them.
+    void navigation_starts(ICoreWebView2NavigationStartingEventArgs* args)
+    {
+        for (const auto& handler : navigation_starting_all) handler->Invoke(this, args);
+    }
+    void navigation_completes(ICoreWebView2NavigationCompletedEventArgs* args)
+    {
+        for (const auto& handler : navigation_completed_all) handler->Invoke(this, args);
     }
     HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
                                                    EventRegistrationToken*) override
@@ -359,6 +383,11 @@ public:
     webshell::ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
     webshell::ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
+    std::vector<webshell::ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_all;
+    std::vector<webshell::ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_all;
+    webshell::ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested;
+    std::vector<std::wstring> executed; // scripts run with ExecuteScript
+    std::vector<webshell::ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> script_runs;
     webshell::ComPtr<ICoreWebView2SourceChangedEventHandler> source_changed;
     int reloads = 0;
     std::vector<std::wstring> shown_html;
@@ -378,7 +407,7 @@ inline void FakeWebView::complete(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS st
     FakeNavigationCompletedArgs args;
     args.success = success;
     args.status = status;
-    if (navigation_completed) navigation_completed->Invoke(this, &args);
+    navigation_completes(&args);
 }
 
 inline void FakeWebView::process_ends(COREWEBVIEW2_PROCESS_FAILED_KIND kind)

@@ -219,9 +219,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override { return (*value = cancelled), S_OK; }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return (cancelled = value), S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override { return (*value = id), S_OK; }
 
     std::wstring uri;
+    UINT64 id = 1;
     BOOL cancelled = FALSE;
     BOOL user_initiated = TRUE;
 };
@@ -244,7 +245,8 @@ public:
     {
         return (*value = status), S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override { return (*value = 1), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override { return (*value = id), S_OK; }
+    UINT64 id = 1;
     BOOL success = FALSE;
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
 };

@@ -3,6 +3,7 @@
 
 #include "main/generated_context.hpp"
 #include "win32/w32_single_instance.hpp"
+#include "win32/windows_test_support.hpp"
 #include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
 
@@ -223,6 +224,161 @@ TEST(BindingRun, AStartWhileTheInstanceIsHeldHandsOverAndEndsWithZero)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(presented) << "the first was not asked to present its window";
+}
+
+// The program's own top-level window on this thread.
+HWND window_of_this_thread()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) {
+            wchar_t name[64];
+            if (GetClassNameW(window, name, 64) == 0 || std::wstring(name) != L"webshell.window") return TRUE;
+            *reinterpret_cast<HWND*>(out) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Starts the single instance's probe, a later start of `identifier`; its exit code.
+DWORD start_again(const std::wstring& identifier)
+{
+    const std::wstring program = kelva::test::beside_test_program(L"single_instance_probe.exe").wstring();
+    std::wstring command = L"\"" + program + L"\" " + identifier;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return static_cast<DWORD>(-1);
+    WaitForSingleObject(process.hProcess, 20000);
+    DWORD code = static_cast<DWORD>(-1);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// A later start reaches the running program, which brings its window back:
+// a minimized window is restored, and one behind another program's window
+// comes to the front.
+TEST(BindingRun, ASecondStartBringsTheRunningWindowBack)
+{
+    const StandIn give = stand_in();
+    ASSERT_NE(give, nullptr) << "the stand-in loader is not beside the test program";
+    const auto& context = kelva::generated::app_context();
+    kelva::test::FakeWebView webview;
+    kelva::test::FakeController controller;
+    controller.webview = &webview;
+    kelva::test::FakeEnvironment environment;
+    environment.controller_result = S_OK;
+    environment.controllers = {&controller};
+    give(&environment, S_OK);
+
+    struct Round {
+        DWORD second_start = static_cast<DWORD>(-1);
+        bool restored = false;
+        bool in_front = false;
+    } minimized, behind;
+    HWND window = nullptr;
+    HWND other = nullptr; // stands for another program's window
+    std::thread later;
+    webshell::Builder builder;
+    builder.setup([&](webshell::App& app) -> std::expected<void, std::string> {
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
+        if (auto made = app.create_window(options); !made) return made;
+        window = window_of_this_thread();
+        other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window == nullptr || other == nullptr) return std::unexpected("no window of the program");
+        ShowWindow(window, SW_MINIMIZE);
+        later = std::thread([&, &app = app] {
+            // The hand-over is a posted message: the window comes back once the first has run it.
+            auto await = [&](auto done) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            };
+            auto start = [&](Round& round, auto done) {
+                round.second_start = start_again(webshell::wide(context.identity.identifier));
+                await(done);
+                round.restored = !IsIconic(window);
+                round.in_front = GetForegroundWindow() == window;
+            };
+            start(minimized, [&] { return !IsIconic(window) && GetForegroundWindow() == window; });
+            SetForegroundWindow(other);
+            await([&] { return GetForegroundWindow() == other; });
+            start(behind, [&] { return GetForegroundWindow() == window; });
+            app.exit(0);
+        });
+        return {};
+    });
+    const auto ran = builder.run(context);
+    if (later.joinable()) later.join();
+    if (other != nullptr) DestroyWindow(other);
+    give(nullptr, E_FAIL);
+    kelva::test::FakeEnvironment::answering = nullptr;
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(*ran, 0);
+    for (const Round* round : {&minimized, &behind}) {
+        SCOPED_TRACE(round == &minimized ? "minimized" : "behind another window");
+        EXPECT_EQ(round->second_start, 0u) << "the second start did not hand over";
+        EXPECT_TRUE(round->restored) << "the window stayed minimized";
+        EXPECT_TRUE(round->in_front) << "the window was not brought to the front";
+    }
+}
+
+// The program's own exit, asked while the user's close waits for the page's
+// answer, ends the run with its code: the window's question holds nothing.
+TEST(BindingRun, AnExitIsNeverHeldByTheUsersCloseWaitingForThePage)
+{
+    const StandIn give = stand_in();
+    ASSERT_NE(give, nullptr) << "the stand-in loader is not beside the test program";
+    kelva::test::FakeWebView webview;
+    kelva::test::FakeController controller;
+    controller.webview = &webview;
+    kelva::test::FakeEnvironment environment;
+    environment.controller_result = S_OK;
+    environment.controllers = {&controller};
+    give(&environment, S_OK);
+
+    static struct {
+        webshell::App* app = nullptr;
+        HWND window = nullptr;
+        bool held = false; // the window stayed for the page's answer
+    } run;
+    run = {};
+    webshell::Builder builder;
+    builder.setup([&](webshell::App& app) -> std::expected<void, std::string> {
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.content = {webshell::WindowContent::Kind::external, "https://panel.kelva.io/app"};
+        if (auto made = app.create_window(options); !made) return made;
+        run.app = &app;
+        run.window = window_of_this_thread();
+        // After the runtime's answer with the view (a timer of no delay), in the run's loop.
+        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            SendMessageW(run.window, WM_CLOSE, 0, 0);
+            run.held = IsWindow(run.window) != FALSE;
+            run.app->exit(7);
+        });
+        return {};
+    });
+    const auto ran = builder.run(kelva::generated::app_context());
+    give(nullptr, E_FAIL);
+    kelva::test::FakeEnvironment::answering = nullptr;
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(*ran, 7);
+    EXPECT_TRUE(run.held) << "the user's close did not wait for the page";
+    ASSERT_EQ(webview.navigations.size(), 1u) << "the page was not asked";
+    EXPECT_TRUE(webview.navigations[0].starts_with(L"about:blank#"));
+    EXPECT_FALSE(IsWindow(run.window));
+    EXPECT_EQ(controller.closed, 1);
 }
 
 } // namespace

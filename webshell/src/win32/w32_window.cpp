@@ -140,6 +140,14 @@ LRESULT TopWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
         load_icons(HIWORD(wparam));
         return 0;
     }
+    case WM_CLOSE:
+        if (close_asked_) {
+            // A copy: the window, and this function with it, may be gone when it returns.
+            const auto asked = close_asked_;
+            asked();
+            return 0;
+        }
+        break;
     case WM_NCDESTROY: {
         HWND window = window_;
         window_ = nullptr;

@@ -36,6 +36,9 @@ public:
     void destroy();
     // Runs with the new client area each time it changes (a resize, a DPI change).
     void on_resized(std::function<void(RECT client)> resized) { resized_ = std::move(resized); }
+    // Runs instead of closing when the user asks to close the window (its
+    // close button, Alt+F4, WM_CLOSE); destroy() still closes at once.
+    void on_close_asked(std::function<void()> asked) { close_asked_ = std::move(asked); }
 
     HWND handle() const { return window_; }
     std::string title() const { return window_title(window_); }
@@ -53,6 +56,7 @@ private:
     bool maximized_;
     std::function<void()> closed_;
     std::function<void(RECT)> resized_;
+    std::function<void()> close_asked_;
     HICON large_icon_ = nullptr;
     HICON small_icon_ = nullptr;
 };

@@ -59,6 +59,17 @@ std::string interruption_text(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason)
     return "The download was interrupted";
 }
 
+// A paused download, or one the runtime can take up again (some it resumes by
+// itself), has not ended: its partial file stays and nothing is told.
+bool may_resume(ICoreWebView2DownloadOperation* download)
+{
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    BOOL can_resume = FALSE;
+    download->get_InterruptReason(&reason);
+    download->get_CanResume(&can_resume);
+    return reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED || can_resume;
+}
+
 // Where the download went, and what the user is told of it.
 std::optional<DownloadNotice> end_download(const DialogWords& words, ICoreWebView2DownloadOperation* download,
                                            COREWEBVIEW2_DOWNLOAD_STATE state, const std::wstring& partial,
@@ -172,6 +183,7 @@ HRESULT start_download(const DownloadRules& rules, ICoreWebView2* webview, ICore
                 COREWEBVIEW2_DOWNLOAD_STATE state{};
                 download->get_State(&state);
                 if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+                if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED && may_resume(download)) return S_OK;
                 // The notice waits until the runtime's handler has returned.
                 if (const auto notice = end_download(*words, download, state, partial, chosen, replace))
                     queue.post([notify, owner, title, notice = *notice] { notify(owner, title, notice); });

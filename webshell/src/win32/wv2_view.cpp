@@ -5,6 +5,7 @@
 #include "win32/w32_call_gate.hpp"
 #include "webshell/wide_text_win32.hpp"
 #include "win32/wv2_page_recovery.hpp"
+#include "win32/wv2_window_closing.hpp"
 #include "win32/wv2_zoom.hpp"
 
 #include <shlwapi.h>
@@ -314,6 +315,10 @@ HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, Ca
                     auto recovery = start_view(webview.Get(), held_environment.Get(), calls, plan, failed);
                     if (!recovery) {
                         failed(recovery.error());
+                        return S_OK;
+                    }
+                    if (const HRESULT closing = ask_page_before_closing(window, webview.Get()); FAILED(closing)) {
+                        failed(closing);
                         return S_OK;
                     }
                     EventRegistrationToken token;

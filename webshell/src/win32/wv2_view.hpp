@@ -59,7 +59,8 @@ std::expected<std::shared_ptr<PageRecovery>, HRESULT> start_view(ICoreWebView2* 
 HRESULT run_browser_key(ICoreWebView2Controller* controller, ICoreWebView2AcceleratorKeyPressedEventArgs* args,
                         PageRecovery& recovery);
 
-// Creates the controller in `window`, following its size, and starts its view.
+// Creates the controller in `window`, following its size, and starts its view;
+// from then on the user's close of the window asks the page first.
 // `failed` runs when the view cannot be made or started; nothing when the
 // window was closed before the view came.
 HRESULT attach_view(ICoreWebView2Environment* environment, TopWindow& window, CallChannel& calls, ViewPlan plan,
