@@ -90,10 +90,12 @@ public:
         ++resumes;
         return resume_result;
     }
-    // Reported at once, the harder order for the handler that called it.
+    // Reported at once (the harder order for the handler that called it), and
+    // only the first time: a cancelled download changes no more.
     HRESULT STDMETHODCALLTYPE Cancel() override
     {
         ++cancels;
+        if (reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED) return S_OK;
         reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED;
         can_resume = FALSE;
         change(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
