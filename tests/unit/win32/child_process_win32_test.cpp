@@ -25,8 +25,10 @@ nlohmann::json run_echo(const std::vector<std::string>& argv, kelva::ChildOutput
     const fs::path log = scratch.path() / L"argv.json";
     SetEnvironmentVariableW(L"KELVA_ARGV_LOG", log.c_str());
     const auto code = kelva::run_and_wait({argv, output});
+    // A failed start leaves the system's code as the last error: kept for the failure's message.
+    const DWORD start_error = GetLastError();
     SetEnvironmentVariableW(L"KELVA_ARGV_LOG", nullptr);
-    if (!code) return {{"exit", nullptr}};
+    if (!code) return {{"exit", nullptr}, {"last_error", start_error}};
     std::ifstream in(log, std::ios::binary);
     if (!in) return {{"exit", *code}};
     nlohmann::json report = nlohmann::json::parse(in);
