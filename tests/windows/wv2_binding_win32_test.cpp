@@ -913,10 +913,11 @@ TEST_F(ViewStart, DownloadsAskWhereAndNeverReplaceUnasked)
     }
 }
 
-// A pause, or an interruption the runtime can resume (some it resumes by
-// itself), is no end: the partial file stays and the user is not told of a
-// failure; a later cancel or a failure for good removes it and is told.
-TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
+// The user has no download UI: an interruption the runtime can resume is
+// resumed by the binding, three times at most; past that, or when it cannot
+// be resumed, the download is cancelled, its partial file removed and the
+// user told, once. A pause keeps the file, whatever CanResume says.
+TEST_F(ViewStart, InterruptedDownloadsResumedAFewTimesElseCancelledRemovedAndTold)
 {
     ASSERT_EQ(start(), S_OK);
     kelva::test::ScratchDirectory folder;
@@ -925,7 +926,8 @@ TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
         COREWEBVIEW2_DOWNLOAD_STATE state;
         COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason;
         BOOL can_resume;
-        bool partial_kept; // after this step
+        bool kept;   // the partial file, after this step
+        int resumed; // the binding's Resume() calls so far
     };
     constexpr auto interrupted = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
     constexpr auto running = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
@@ -933,23 +935,39 @@ TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
     constexpr auto none = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
     constexpr auto paused = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED;
     constexpr auto network = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED;
+    constexpr auto timeout = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_TIMEOUT;
     const struct {
         const char* name;
         std::vector<Step> steps;
+        HRESULT resume_result;
+        bool cancelled; // by the binding, so that the runtime writes nothing more
         const char* at_chosen;
         const char* failure; // the notice's reason, "" for no notice
     } cases[] = {
-        {"paused (whatever CanResume says), resumed, completed",
-         {{interrupted, paused, FALSE, true}, {running, none, FALSE, true}, {completed, none, FALSE, false}},
-         "fresh", ""},
-        {"a network failure the runtime can resume, resumed, completed",
-         {{interrupted, network, TRUE, true}, {running, none, FALSE, true}, {completed, none, FALSE, false}},
-         "fresh", ""},
+        {"a passing network failure, resumed, completed",
+         {{interrupted, network, TRUE, true, 1}, {running, none, FALSE, true, 1}, {completed, none, FALSE, false, 1}},
+         S_OK, false, "fresh", ""},
+        {"interrupted again after each resume: three resumes, then the end",
+         {{interrupted, network, TRUE, true, 1},
+          {running, none, FALSE, true, 1},
+          {interrupted, timeout, TRUE, true, 2},
+          {running, none, FALSE, true, 2},
+          {interrupted, network, TRUE, true, 3},
+          {running, none, FALSE, true, 3},
+          {interrupted, network, TRUE, false, 3}},
+         S_OK, true, "", "The network failed"},
+        {"the runtime cannot resume it",
+         {{interrupted, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FORBIDDEN, FALSE, false, 0}}, S_OK, true, "",
+         "The server did not send the file"},
+        {"the runtime refuses the resume", {{interrupted, network, TRUE, false, 1}}, E_FAIL, true, "",
+         "The network failed"},
+        {"paused by the user (whatever CanResume says), taken up, completed",
+         {{interrupted, paused, TRUE, true, 0}, {running, none, FALSE, true, 0}, {completed, none, FALSE, false, 0}},
+         S_OK, false, "fresh", ""},
         {"paused, then cancelled",
-         {{interrupted, paused, TRUE, true},
-          {interrupted, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED, FALSE, false}},
-         "", "The download was stopped"},
-        {"a network failure for good", {{interrupted, network, FALSE, false}}, "", "The network failed"},
+         {{interrupted, paused, TRUE, true, 0},
+          {interrupted, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED, FALSE, false, 0}},
+         S_OK, true, "", "The download was stopped"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -958,6 +976,7 @@ TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
         notices.clear();
         save_choice = webshell::SaveChoice{chosen.wstring(), false};
         kelva::test::FakeDownloadStartingArgs args;
+        args.download.resume_result = each.resume_result;
         args.result_path = L"C:\\users\\me\\Downloads\\report.txt";
         webview.download_starting->Invoke(&webview, &args);
         ASSERT_TRUE(pump_until([&] { return args.deferral.completed > 0; }));
@@ -967,9 +986,12 @@ TEST_F(ViewStart, PausedOrResumableDownloadsKeepTheirPartialFile)
             args.download.reason = step.reason;
             args.download.can_resume = step.can_resume;
             args.download.change(step.state);
-            EXPECT_EQ(std::filesystem::exists(partial), step.partial_kept) << "after state " << step.state;
+            EXPECT_EQ(std::filesystem::exists(partial), step.kept) << "after state " << step.state;
+            EXPECT_EQ(args.download.resumes, step.resumed) << "after state " << step.state;
         }
+        EXPECT_EQ(args.download.cancels > 0, each.cancelled);
         EXPECT_EQ(file_text(chosen), each.at_chosen);
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / L"report (1).txt"));
         bool passed = false;
         queue.post([&] { passed = true; });
         ASSERT_TRUE(pump_until([&] { return passed; }));

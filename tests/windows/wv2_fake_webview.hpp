@@ -84,6 +84,23 @@ public:
         return (*value = reason), S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* value) override { return (*value = can_resume), S_OK; }
+    // Taken up again; the runtime reports the state it goes to later.
+    HRESULT STDMETHODCALLTYPE Resume() override
+    {
+        ++resumes;
+        return resume_result;
+    }
+    // Reported at once (the harder order for the handler that called it), and
+    // only the first time: a cancelled download changes no more.
+    HRESULT STDMETHODCALLTYPE Cancel() override
+    {
+        ++cancels;
+        if (reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED) return S_OK;
+        reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED;
+        can_resume = FALSE;
+        change(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+        return S_OK;
+    }
     // The runtime's report of a new state.
     void change(COREWEBVIEW2_DOWNLOAD_STATE to)
     {
@@ -93,6 +110,9 @@ public:
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
     BOOL can_resume = FALSE;
+    HRESULT resume_result = S_OK;
+    int resumes = 0;
+    int cancels = 0;
     webshell::ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;
 };
 

@@ -59,32 +59,52 @@ std::string interruption_text(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason)
     return "The download was interrupted";
 }
 
-// A paused download, or one the runtime can take up again (some it resumes by
-// itself), has not ended: its partial file stays and nothing is told.
-bool may_resume(ICoreWebView2DownloadOperation* download)
-{
-    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
-    BOOL can_resume = FALSE;
-    download->get_InterruptReason(&reason);
-    download->get_CanResume(&can_resume);
-    return reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED || can_resume;
-}
+// The runtime's own download UI is hidden, so the user cannot take up an
+// interrupted download: the binding resumes one the runtime can resume. Each
+// resume asks the server for the rest again; a cause that comes back this
+// often is no passing one, and without a bound a download that fails on every
+// resume would go on for ever with no word to the user.
+constexpr int resumes_per_download = 3;
 
-// Where the download went, and what the user is told of it.
-std::optional<DownloadNotice> end_download(const DialogWords& words, ICoreWebView2DownloadOperation* download,
-                                           COREWEBVIEW2_DOWNLOAD_STATE state, const std::wstring& partial,
-                                           const std::wstring& chosen, bool replace)
+// One download saved where the user chose, from the save dialog to its end.
+struct Saving {
+    std::wstring partial;
+    std::wstring chosen;
+    bool replace;
+    int resumes_left = resumes_per_download;
+    bool ended = false; // what the runtime reports after the end (a cancel's own) is no news
+};
+
+// Where the download went, and what the user is told of it. An interruption
+// that is not a pause is resumed while it can be; otherwise the download is
+// cancelled, so the runtime writes nothing more, and its partial file goes.
+std::optional<DownloadNotice> follow_download(const DialogWords& words, ICoreWebView2DownloadOperation* download,
+                                              Saving& saving)
 {
-    DownloadEnd end{narrow(name_of(chosen)), std::nullopt, std::nullopt, narrow(name_of(partial)), {}};
+    COREWEBVIEW2_DOWNLOAD_STATE state{};
+    download->get_State(&state);
+    if (saving.ended || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return std::nullopt;
+    DownloadEnd end{narrow(name_of(saving.chosen)), std::nullopt, std::nullopt, narrow(name_of(saving.partial)), {}};
     if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
-        DeleteFileW(partial.c_str());
         COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
         download->get_InterruptReason(&reason);
+        if (reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED) return std::nullopt;
+        BOOL can_resume = FALSE;
+        download->get_CanResume(&can_resume);
+        if (can_resume && saving.resumes_left > 0) {
+            --saving.resumes_left;
+            if (SUCCEEDED(download->Resume())) return std::nullopt;
+        }
+        saving.ended = true;
+        download->Cancel();
+        DeleteFileW(saving.partial.c_str());
         end.failure = interruption_text(reason);
-    } else if (const auto placed = place_download(partial, chosen, replace)) {
-        end.placed = narrow(name_of(*placed));
     } else {
-        end.unplaced = system_error_text(placed.error());
+        saving.ended = true;
+        if (const auto placed = place_download(saving.partial, saving.chosen, saving.replace))
+            end.placed = narrow(name_of(*placed));
+        else
+            end.unplaced = system_error_text(placed.error());
     }
     return download_notice(words, end);
 }
@@ -178,14 +198,10 @@ HRESULT start_download(const DownloadRules& rules, ICoreWebView2* webview, ICore
         held->put_Handled(TRUE);
         EventRegistrationToken token;
         operation->add_StateChanged(
-            StateChanged::make([partial, chosen = choice->path, replace = choice->replace_confirmed, notify, &queue,
-                                owner, title, words](ICoreWebView2DownloadOperation* download, IUnknown*) {
-                COREWEBVIEW2_DOWNLOAD_STATE state{};
-                download->get_State(&state);
-                if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
-                if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED && may_resume(download)) return S_OK;
+            StateChanged::make([saving = std::make_shared<Saving>(Saving{partial, choice->path, choice->replace_confirmed}),
+                                notify, &queue, owner, title, words](ICoreWebView2DownloadOperation* download, IUnknown*) {
                 // The notice waits until the runtime's handler has returned.
-                if (const auto notice = end_download(*words, download, state, partial, chosen, replace))
+                if (const auto notice = follow_download(*words, download, *saving))
                     queue.post([notify, owner, title, notice = *notice] { notify(owner, title, notice); });
                 return S_OK;
             }).Get(),

@@ -3,9 +3,10 @@
 // admit in the view's window, saved only where the user chose in the save
 // dialog (which asks before replacing a file), written under a hidden
 // temporary name beside it until complete, then moved there, never over a
-// file the user did not agree to replace. A paused download, or an
-// interrupted one the runtime can resume, keeps its partial file and is not
-// told as failed; only a real end (cancelled, failed for good) removes it.
+// file the user did not agree to replace. A paused download keeps its
+// partial file; another interruption the runtime can resume is resumed a few
+// times; past that, or when it cannot be, the download is cancelled, its
+// partial file removed and the user told.
 //
 // The runtime does not say which frame started a download: the view's top
 // document is judged, so a frame of another origin inside an admitted page
