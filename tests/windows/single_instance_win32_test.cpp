@@ -1,6 +1,6 @@
 #include "win32/w32_single_instance.hpp"
 
-#include "win32/windows_test_support.hpp"
+#include "second_start.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,6 @@
 #include <thread>
 
 namespace {
-
-// Starts the probe as a second process for `identifier`; its exit code,
-// this thread's messages dispatched meanwhile.
-DWORD start_again(const std::wstring& identifier)
-{
-    const std::wstring program = kelva::test::beside_test_program(L"single_instance_probe.exe").wstring();
-    std::wstring command = L"\"" + program + L"\" " + identifier;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return static_cast<DWORD>(-1);
-    MSG message;
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 20000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    DWORD code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 bool pump_until(const bool& done)
 {
@@ -56,11 +34,11 @@ TEST(SingleInstanceWin32, ASecondStartHandsOverToTheFirst)
         auto first = webshell::SingleInstance::claim(std::string(identifier.begin(), identifier.end()),
                                                      [&presented] { presented = true; });
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(start_again(identifier), 0u) << "the second start did not hand over";
+        EXPECT_EQ(kelva::test::start_again(identifier), 0u) << "the second start did not hand over";
         EXPECT_TRUE(pump_until(presented)) << "the first was not asked to present its window";
-        EXPECT_EQ(start_again(identifier + L"-other"), 3u) << "another identifier's start handed over";
+        EXPECT_EQ(kelva::test::start_again(identifier + L"-other"), 3u) << "another identifier's start handed over";
     }
-    EXPECT_EQ(start_again(identifier), 3u) << "a start after the first ended handed over";
+    EXPECT_EQ(kelva::test::start_again(identifier), 3u) << "a start after the first ended handed over";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "main/generated_context.hpp"
 #include "win32/w32_single_instance.hpp"
+#include "second_start.hpp"
 #include "win32/windows_test_support.hpp"
 #include "wv2_fake_webview.hpp"
 #include "wv2_fakes.hpp"
@@ -242,24 +243,6 @@ HWND window_of_this_thread()
     return found;
 }
 
-// Starts the single instance's probe, a later start of `identifier`; its exit code.
-DWORD start_again(const std::wstring& identifier)
-{
-    const std::wstring program = kelva::test::beside_test_program(L"single_instance_probe.exe").wstring();
-    std::wstring command = L"\"" + program + L"\" " + identifier;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(process.hProcess, 20000);
-    DWORD code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 // A later start reaches the running program, which brings its window back:
 // a minimized window is restored, and one behind another program's window
@@ -304,7 +287,7 @@ TEST(BindingRun, ASecondStartBringsTheRunningWindowBack)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             };
             auto start = [&](Round& round, auto done) {
-                round.second_start = start_again(webshell::wide(context.identity.identifier));
+                round.second_start = kelva::test::start_again(webshell::wide(context.identity.identifier));
                 await(done);
                 round.restored = !IsIconic(window);
                 round.in_front = GetForegroundWindow() == window;

@@ -5,6 +5,7 @@
 #include "webshell/wide_text_win32.hpp"
 #include "win32/w32_ui_timer.hpp"
 #include "win32/wv2_com.hpp"
+#include "win32/wv2_navigation_events.hpp"
 
 #include <memory>
 
@@ -15,9 +16,6 @@ using ProcessFailed = Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICore
                                ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using SourceChanged = Callback<ICoreWebView2SourceChangedEventHandler, IID_ICoreWebView2SourceChangedEventHandler,
                                ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*>;
-using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandler,
-                                     IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2NavigationCompletedEventArgs*>;
 
 struct Reason {
     LoadFailure kind;

@@ -4,6 +4,7 @@
 #include "win32/w32_browser_keys.hpp"
 #include "win32/w32_call_gate.hpp"
 #include "webshell/wide_text_win32.hpp"
+#include "win32/wv2_navigation_events.hpp"
 #include "win32/wv2_page_recovery.hpp"
 #include "win32/wv2_window_closing.hpp"
 #include "win32/wv2_zoom.hpp"
@@ -23,9 +24,6 @@ using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCom
 using ResourceRequested = Callback<ICoreWebView2WebResourceRequestedEventHandler,
                                    IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                                    ICoreWebView2WebResourceRequestedEventArgs*>;
-using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
-                                    IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                    ICoreWebView2NavigationStartingEventArgs*>;
 using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
                                     IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                     ICoreWebView2NewWindowRequestedEventArgs*>;

@@ -1,5 +1,7 @@
 #include "win32/wv2_window_closing.hpp"
 
+#include "win32/wv2_navigation_events.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -9,12 +11,6 @@
 namespace webshell {
 namespace {
 
-using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
-                                    IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                    ICoreWebView2NavigationStartingEventArgs*>;
-using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandler,
-                                     IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2NavigationCompletedEventArgs*>;
 using ScriptRun = Callback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                            HRESULT, LPCWSTR>;
 
