@@ -49,6 +49,13 @@ Error view_failure(const std::string& label, HRESULT result)
     return Error{ErrorCode::platform_failure, "the web view of " + label + " could not be made (" + hresult_text(result) + ")"};
 }
 
+// The view's zoom is kept now and no longer followed, before the view goes.
+void close_controller(ICoreWebView2Controller* controller)
+{
+    forget_zoom_of(controller);
+    controller->Close();
+}
+
 Error missing_runtime(const std::string& why)
 {
     return Error{ErrorCode::web_runtime_missing, "the WebView2 Runtime is not available: " + why};
@@ -75,8 +82,7 @@ struct App::Impl {
         void close_view()
         {
             if (!controller) return;
-            forget_zoom_of(controller.Get());
-            controller->Close();
+            close_controller(controller.Get());
             controller.Reset();
         }
     };
@@ -125,11 +131,8 @@ struct App::Impl {
             [this, label, generation = browser_generation](ComPtr<ICoreWebView2Controller> controller,
                                                            std::weak_ptr<PageRecovery> recovery) {
                 auto found = windows.find(label);
-                if (generation != browser_generation || found == windows.end()) {
-                    forget_zoom_of(controller.Get());
-                    controller->Close();
-                    return;
-                }
+                if (generation != browser_generation || found == windows.end())
+                    return close_controller(controller.Get());
                 found->second.controller = std::move(controller);
                 found->second.recovery = std::move(recovery);
             },
